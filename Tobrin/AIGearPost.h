@@ -1,0 +1,108 @@
+// One landing-gear leg: a strut parallel to the body y axis with a wheel or a
+// skid at its lower end, acting on its aircraft's rigid body.
+//
+// Each owner step the post finds the ground plane under it (height, normal and
+// velocity reported by the host through the owner), compresses its strut
+// (spring law k*c^e plus preload, damper while compressing), and adds tyre
+// friction along body x and z: rolling resistance, braking or skidding, side
+// friction, and a static hold that anchors a tyre that has come almost to
+// rest. It also castors a self-aligning wheel, lowers a flat or lost tyre and
+// keeps the wheel turning for animation. The force acts at the strut top.
+//
+// The post is not an Optimizable: its owner calls simulate(step) once per own
+// step, then applyForces(). It never owns the body. Its members are public:
+// the owners configure it and read its results directly.
+#pragma once
+
+#include "Halvek/DynamicBody.h"
+#include "Halvek/Randomizer.h"
+#include "Math/Vector.h"
+#include "Tobrin/Export.h"
+
+namespace Karvex {
+namespace Tobrin {
+
+struct TOBRIN_API AIGearPostInit {
+    Math::Vector<3, double> pos_l;  // wheel contact point with the strut fully extended, body axes, m
+    double strutLength = 0.1;       // strut stroke, m (> 0)
+    double springPreload = 0.0;     // strut force at zero compression, N
+    double springStiffness = 0.0;   // k of the spring law k*c^e, N/m^e
+    double springExponent = 1.0;    // e of the spring law
+    double damping = 0.0;           // damper, N per m/s, only while compressing
+    double wheelRadius = 0.3;       // m; 0 or less: a skid
+};
+
+class TOBRIN_API AIGearPost {
+public:
+    // --- link
+    DynamicBody* body;  // the aircraft's body; not owned
+
+    // --- configuration (written by the owners at assembly and by damage)
+    Math::Vector<3, double> pos_l;       // wheel point, strut extended, body axes, m
+    Math::Vector<3, double> strutTop_l;  // pos_l + (0, strutLength, 0): compression reference and force point
+    double springPreload;                // N
+    double springStiffness;              // N/m^e
+    double springExponent;               // 1
+    double damping;                      // N per m/s
+    double wheelRadius;                  // m; <= 0 is a skid
+    float yawLim;                        // largest wheel yaw relative to the body, rad, 0..pi
+    bool selfAttitude;                   // the wheel castors
+
+    // --- results of the last step
+    Math::Vector<3, double> force_l;  // contact force, body axes, N
+    double strutLength;               // strut stroke, m
+    double strutCompression;          // m, 0..strutLength
+    double wheelSpeed;                // rim speed, m/s
+    double wheelPhase;                // wheel angle, rad, in (0, 2pi] after a step
+    bool contactFlag;                 // touched the ground in the last step
+
+    // --- tyre and castor state
+    bool staticHold;     // tyre held by static friction
+    double holdOffsetX;  // drift along body x since the hold began, m
+    double holdOffsetZ;  // drift along body z since the hold began, m
+    float relativeYaw;   // wheel yaw relative to the body, rad, within +-yawLim
+    double reverseTravel;  // distance rolled backwards since last rolling forwards, m (<= 0)
+    Randomizer randomizer;  // carried and copied with the post; never drawn from
+
+    // --- inputs from the owner
+    bool wheelBrake;        // brake applied
+    double wheelIntegrity;  // 1 intact, below 0.51 flat tyre, exactly 0 wheel lost
+    double surfaceHeight;   // world height of the ground under the body's reference point, m
+    Math::Vector<3, double> surfaceNormal_w;    // unit ground normal, world axes
+    Math::Vector<3, double> surfaceVelocity_w;  // ground velocity (moving deck), world axes, m/s
+
+    explicit AIGearPost(DynamicBody* body);
+    AIGearPost(DynamicBody* body, const AIGearPostInit& p);
+    AIGearPost(const AIGearPost&) = default;
+    AIGearPost& operator=(const AIGearPost&) = default;
+    virtual ~AIGearPost();
+
+    // Takes the configuration; leaves the dynamic state as it is.
+    void init(const AIGearPostInit& p);
+
+    Math::Vector<3, double> getPos_l() const { return pos_l; }
+    bool getContactFlag() const { return contactFlag; }
+    // Relative compression, 0 extended to 1 bottomed. A post without stroke
+    // (strutLength 0 or less) cannot compress and reports 0, not 0/0.
+    double getStrutCompression() const { return strutLength > 0.0 ? strutCompression / strutLength : 0.0; }
+    // Wheel yaw as a fraction of its limit, -1..1 (0 while the limit is 0).
+    float getRelativeYaw() const { return yawLim > 0.0f ? relativeYaw / yawLim : 0.0f; }
+    // Fraction of a wheel turn: 0 before the first step, in (0, 1] after it.
+    double getWheelRotationPhase() const { return wheelPhase / 6.283185307179586; }
+    double getWheelRadius() const { return wheelRadius; }
+
+    void setSelfAttitude(bool on) { selfAttitude = on; }
+    void setYawLim(float lim);
+    // Steers by a fraction of the limit.
+    void setRelativeYaw(float r);
+    // The configuration as a record (no dynamic state).
+    AIGearPostInit getAIGearPostState() const;
+
+    // One contact step of dt seconds (the owner's step).
+    virtual void simulate(double dt);
+    // Hands the force of the last step to the body, at the strut top.
+    void applyForces() { body->addForce_l(force_l, strutTop_l); }
+};
+
+}  // namespace Tobrin
+}  // namespace Karvex

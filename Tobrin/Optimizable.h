@@ -1,0 +1,51 @@
+// Fixed-step scheduler: turns a host call simulate(dt) into whole steps of
+// the object's own length. Base of every model but the gear post, and of the
+// base library's rigid body.
+//
+// Header-only on purpose: the platform's rigid body derives from it, and the
+// platform must not link against the flight models.
+#pragma once
+
+#include <cmath>
+
+#include "Tobrin/Export.h"
+
+namespace Karvex {
+namespace Tobrin {
+
+class TOBRIN_API Optimizable {
+public:
+    // Length of one step, s; always greater than 0. Its owner may change it
+    // at any time, also from within doSimulate.
+    double step;
+    // Time handed in and not yet consumed by whole steps, s.
+    double accumulator;
+
+    explicit Optimizable(double step_) : step(step_), accumulator(0.0) {}
+    Optimizable(const Optimizable&) = default;
+    Optimizable& operator=(const Optimizable&) = default;
+    virtual ~Optimizable() = default;
+
+    // Advances by dt seconds in whole steps. Both the subtraction and the next
+    // comparison use the step length in force after doSimulate returned, so a
+    // step that changes its own length is charged at the new length.
+    //
+    // A NaN, infinite or negative dt is ignored: a NaN would poison the
+    // accumulator and stop the object for good, an infinite one would never
+    // return, and time does not run backwards.
+    void simulate(double dt) {
+        if (!(dt >= 0.0) || dt == HUGE_VAL) return;
+        accumulator += dt;
+        while (accumulator >= step) {
+            doSimulate();
+            accumulator -= step;
+        }
+    }
+
+protected:
+    // Exactly one step of length `step`.
+    virtual void doSimulate() = 0;
+};
+
+}  // namespace Tobrin
+}  // namespace Karvex

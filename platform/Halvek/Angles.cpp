@@ -1,0 +1,31 @@
+#include "Halvek/Angles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Karvex {
+
+void calcAnglesOfAttackAndSlipByVector3D(Math::Vector<3, double> v, double* angleOfAttack, double* angleOfSlip) {
+    const double len = Math::length(v);
+    if (!(len > 0.0)) {
+        *angleOfAttack = 0.0;
+        *angleOfSlip = 0.0;
+        return;
+    }
+    *angleOfAttack = std::atan2(-v.y, v.x);
+    // Clamp against rounding just past +-1, which asin would turn into NaN.
+    *angleOfSlip = std::asin(std::max(-1.0, std::min(1.0, v.z / len)));
+}
+
+void calcSolidAzimuthAndSolidAngleOfAttackByVector3D(Math::Vector<3, double> v, double* azimuth, double* solidAngle) {
+    const double len = Math::length(v);
+    if (!(len > 0.0)) {
+        *azimuth = 0.0;
+        *solidAngle = 0.0;
+        return;
+    }
+    *azimuth = std::atan2(-v.y, v.z);
+    *solidAngle = std::acos(std::max(-1.0, std::min(1.0, v.x / len)));
+}
+
+}  // namespace Karvex

@@ -1,0 +1,100 @@
+// Rigid body of the base library: six degrees of freedom, integrated in
+// fixed steps (it is an Optimizable).
+//
+// The body origin is the reference point that gear, rotor and airframe
+// positions are given from; the mass centre lies at massCenter_l in body axes.
+// Body axes: x forward, y up, z right. World axes: y up.
+//
+// Integration: semi-implicit (symplectic) Euler on the mass centre; the
+// rotation follows Euler's equations I*dw/dt = M - w x (I*w), integrated in
+// their angular-momentum form (the moment changes the angular momentum, the
+// attitude turns by the rate that momentum gives), which keeps the gyroscopic
+// coupling and conserves angular momentum exactly when no moment acts. The
+// attitude is a unit quaternion, renormalised every step. Forces and moments
+// are constant over a step: the models add them before every step.
+//
+// Degenerate bodies: a mass that is not positive gives no linear acceleration
+// (the body coasts at its velocity), and an axis whose moment of inertia is
+// not positive does not turn (its rate is held at zero). Nothing divides by
+// zero and nothing crashes.
+#pragma once
+
+#include "Halvek/DynamicState.h"
+#include "Halvek/Export.h"
+#include "Math/Matrix.h"
+#include "Math/Vector.h"
+#include "Tobrin/Optimizable.h"
+
+namespace Karvex {
+
+class HALVEK_API DynamicBody : public Tobrin::Optimizable {
+public:
+    // --- state read directly by the models
+    Math::Vector<3, double> position_w;     // world position of the body origin, m
+    Math::Vector<3, double> velocity_w;     // world velocity of the body origin, m/s
+    Math::Vector<3, double> rotateSpeed_w;  // rotation rate, rad/s, world axes
+    double mass = 1.0;                      // kg
+    Math::Vector<3, double> massCenter_l;   // mass centre, body axes, m
+
+    explicit DynamicBody(double step);
+    DynamicBody(const DynamicBody&) = default;
+    DynamicBody& operator=(const DynamicBody&) = default;
+    ~DynamicBody() override;
+
+    // Takes over every field of the state. The force and moment sums are kept.
+    void init(const DynamicState& s);
+    DynamicState getDynamicState() const;
+
+    // dm kg added at body point p (negative removes), dI added to the moments
+    // of inertia (no parallel-axis shift). The mass centre becomes the combined
+    // one; the body origin stays where it is in the world.
+    void changeMass__MassPos_l__MOI_l(double dm, const Math::Vector<3, double>& p, const Math::Vector<3, double>& dI);
+
+    // --- forces, accumulated until the next step
+    void addForce_w(const Math::Vector<3, double>& F);                                 // world axes, at the mass centre
+    void addForce_l(const Math::Vector<3, double>& F, const Math::Vector<3, double>& p); // body axes, at body point p
+    void addForce_l(const Math::Vector<3, double>& F);                                 // body axes, at the mass centre
+    void addMoment_l(const Math::Vector<3, double>& M);                                // body axes, N m
+    void resetForce() { forceSum_w_ = Math::Vector<3, double>(); }
+    void resetMoment() { momentSum_l_ = Math::Vector<3, double>(); }
+
+    // --- read-back, body axes unless named _w
+    Math::Vector<3, double> getVelocity_l() const { return Math::rotate(Tw_, velocity_w); }
+    Math::Vector<3, double> getRotateSpeed_l() const { return Math::rotate(Tw_, rotateSpeed_w); }
+    // Mass-centre acceleration of the last integration, gravity included
+    // (zero at rest on the ground, g downward in free fall).
+    Math::Vector<3, double> getAcceleration_l() const { return acceleration_l_; }
+    // Rows are the body axes in world axes.
+    Math::Matrix<3, float> getOrientation() const { return orientation_; }
+    // Rows are the world axes in body axes: carries world vectors into body axes.
+    Math::Matrix<3, float> getOrientationT() const { return orientationT_; }
+    // Velocity of body point p, body axes, rotation included.
+    Math::Vector<3, double> calcSpeedInPoint_l(const Math::Vector<3, double>& p) const;
+
+    // World position of a body point, and world/body conversions, in double precision.
+    Math::Vector<3, double> toWorld(const Math::Vector<3, double>& v_l) const { return Math::rotate(Rw_, v_l); }
+    Math::Vector<3, double> toBody(const Math::Vector<3, double>& v_w) const { return Math::rotate(Tw_, v_w); }
+    Math::Vector<3, double> pointToWorld(const Math::Vector<3, double>& p_l) const { return position_w + toWorld(p_l); }
+
+    Math::Vector<3, double> getMomentOfInertia() const { return momentOfInertia_; }
+    Math::Vector<3, double> getForceSum_w() const { return forceSum_w_; }
+    Math::Vector<3, double> getMomentSum_l() const { return momentSum_l_; }
+
+protected:
+    void doSimulate() override;
+
+private:
+    void updateOrientationCache();
+
+    double qw_ = 1.0, qx_ = 0.0, qy_ = 0.0, qz_ = 0.0;  // attitude, body to world
+    Math::Vector<3, double> momentOfInertia_{1.0, 1.0, 1.0};
+    Math::Vector<3, double> forceSum_w_;
+    Math::Vector<3, double> momentSum_l_;  // about the mass centre
+    Math::Vector<3, double> acceleration_l_;
+    Math::Matrix<3, double> Rw_ = Math::Matrix<3, double>::identity();  // rows: body axes in world axes
+    Math::Matrix<3, double> Tw_ = Math::Matrix<3, double>::identity();  // its transpose
+    Math::Matrix<3, float> orientation_ = Math::Matrix<3, float>::identity();
+    Math::Matrix<3, float> orientationT_ = Math::Matrix<3, float>::identity();
+};
+
+}  // namespace Karvex

@@ -1,0 +1,37 @@
+// The air and the ground as the flight models query them.
+//
+// The four operations the models call are pure virtual, in this order; the
+// rest of the interface has default bodies, so a host (or a test) implements
+// it with four functions.
+#pragma once
+
+#include "Math/Vector.h"
+
+namespace Weather {
+
+class IAtmosphere {
+public:
+    virtual ~IAtmosphere() = default;
+
+    // Static pressure (Pa) and air temperature (K) at a world point.
+    virtual void getAirTemperature(const Math::Vector<3, double>& point_w, double* pressure,
+                                   double* temperature) const = 0;
+    // Pressure (Pa), temperature (K), speed of sound (m/s) and density (kg/m^3) at a world point.
+    virtual void getAirState(const Math::Vector<3, double>& point_w, double* pressure, double* temperature,
+                             double* soundSpeed, double* density) const = 0;
+    // Wind velocity at a world point that lies heightAboveGround metres over the ground, world axes, m/s.
+    virtual Math::Vector<3, double> getWindVelocity(const Math::Vector<3, double>& point_w,
+                                                    double heightAboveGround) const = 0;
+    // Category of the ground surface; 1, 2 and 3 stand for surfaces that reduce
+    // tyre friction (wet, icy or soft ground), anything else for a dry hard surface.
+    virtual int getSurfaceCategory(Math::Vector<3, double> point) const = 0;
+
+    // Density alone, for callers that need nothing else.
+    virtual double getAirDensity(const Math::Vector<3, double>& point_w) const {
+        double p = 0, t = 0, a = 0, rho = 0;
+        getAirState(point_w, &p, &t, &a, &rho);
+        return rho;
+    }
+};
+
+}  // namespace Weather

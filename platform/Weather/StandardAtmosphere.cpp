@@ -1,0 +1,70 @@
+#include "Weather/StandardAtmosphere.h"
+
+#include <cmath>
+
+namespace Weather {
+
+namespace {
+
+constexpr double kG0 = 9.80665;        // standard gravity, m/s^2
+constexpr double kR = 287.05287;       // specific gas constant of dry air, J/(kg K)
+constexpr double kGamma = 1.4;         // ratio of specific heats
+constexpr double kT0 = 288.15;         // K
+constexpr double kP0 = 101325.0;       // Pa
+
+// Layers of the standard atmosphere: base altitude (m), base temperature (K),
+// lapse rate (K/m), base pressure (Pa).
+struct Layer {
+    double h, T, L, p;
+};
+constexpr Layer kLayers[] = {
+    {0.0, 288.15, -0.0065, 101325.0},
+    {11000.0, 216.65, 0.0, 22632.06},
+    {20000.0, 216.65, 0.001, 5474.889},
+};
+
+const Layer& layerOf(double h) {
+    if (h >= kLayers[2].h) return kLayers[2];
+    if (h >= kLayers[1].h) return kLayers[1];
+    return kLayers[0];
+}
+
+}  // namespace
+
+double StandardAtmosphere::standardTemperature(double h) {
+    const Layer& l = layerOf(h);
+    return l.T + l.L * (h - l.h);
+}
+
+double StandardAtmosphere::standardPressure(double h) {
+    const Layer& l = layerOf(h);
+    if (l.L == 0.0) return l.p * std::exp(-kG0 * (h - l.h) / (kR * l.T));
+    return l.p * std::pow((l.T + l.L * (h - l.h)) / l.T, -kG0 / (kR * l.L));
+}
+
+void StandardAtmosphere::getAirTemperature(const Math::Vector<3, double>& point_w, double* pressure,
+                                           double* temperature) const {
+    *pressure = standardPressure(point_w.y);
+    *temperature = standardTemperature(point_w.y) + temperatureOffset_;
+}
+
+void StandardAtmosphere::getAirState(const Math::Vector<3, double>& point_w, double* pressure, double* temperature,
+                                     double* soundSpeed, double* density) const {
+    const double p = standardPressure(point_w.y);
+    const double T = standardTemperature(point_w.y) + temperatureOffset_;
+    *pressure = p;
+    *temperature = T;
+    *soundSpeed = std::sqrt(kGamma * kR * T);
+    *density = p / (kR * T);
+}
+
+Math::Vector<3, double> StandardAtmosphere::getWindVelocity(const Math::Vector<3, double>&,
+                                                            double heightAboveGround) const {
+    if (profileExponent_ == 0.0) return wind_;
+    if (!(heightAboveGround > 0.0)) return Math::Vector<3, double>();
+    return wind_ * std::pow(heightAboveGround / referenceHeight_, profileExponent_);
+}
+
+int StandardAtmosphere::getSurfaceCategory(Math::Vector<3, double>) const { return surfaceCategory_; }
+
+}  // namespace Weather

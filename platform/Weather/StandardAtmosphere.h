@@ -1,0 +1,63 @@
+// The international standard atmosphere (ICAO / ISO 2533), from the sea to
+// 32 km, with a sea-level temperature offset, a wind and a surface category.
+//
+// Heights are the world y of the query point, taken as geopotential altitude
+// (the difference from geometric height is below 0.2 % up to 20 km).
+// Below 0 m the troposphere's law is continued; above 32 km the 20-32 km layer.
+// The temperature offset shifts the temperature at every height and leaves the
+// standard pressure profile as it is; density follows from the gas law.
+//
+// All queries are const and touch no shared state: safe from several threads.
+#pragma once
+
+#include "Halvek/Export.h"
+#include "Weather/IAtmosphere.h"
+
+namespace Weather {
+
+class HALVEK_API StandardAtmosphere : public IAtmosphere {
+public:
+    constexpr StandardAtmosphere() = default;
+
+    void getAirTemperature(const Math::Vector<3, double>& point_w, double* pressure,
+                           double* temperature) const override;
+    void getAirState(const Math::Vector<3, double>& point_w, double* pressure, double* temperature,
+                     double* soundSpeed, double* density) const override;
+    Math::Vector<3, double> getWindVelocity(const Math::Vector<3, double>& point_w,
+                                            double heightAboveGround) const override;
+    int getSurfaceCategory(Math::Vector<3, double> point) const override;
+
+    // Temperature difference from the standard day, K (e.g. +15 for ISA+15).
+    void setTemperatureOffset(double dT) { temperatureOffset_ = dT; }
+    double getTemperatureOffset() const { return temperatureOffset_; }
+
+    // Constant wind, world axes, m/s (what blows at every height).
+    void setWind(const Math::Vector<3, double>& wind_w) {
+        wind_ = wind_w;
+        profileExponent_ = 0.0;
+    }
+    // Wind growing with height above ground by the power law
+    // w(h) = wind_w * (h / referenceHeight)^exponent, zero at and below the ground.
+    // A typical open-terrain exponent is 1/7 with a 10 m reference height.
+    void setWindProfile(const Math::Vector<3, double>& wind_w, double referenceHeight, double exponent) {
+        wind_ = wind_w;
+        referenceHeight_ = referenceHeight > 0.0 ? referenceHeight : 10.0;
+        profileExponent_ = exponent;
+    }
+    Math::Vector<3, double> getWind() const { return wind_; }
+
+    void setSurfaceCategory(int category) { surfaceCategory_ = category; }
+
+    // Standard-day values without the offset, for tests and hosts.
+    static double standardTemperature(double altitude);
+    static double standardPressure(double altitude);
+
+private:
+    double temperatureOffset_ = 0.0;
+    Math::Vector<3, double> wind_{};
+    double referenceHeight_ = 10.0;
+    double profileExponent_ = 0.0;  // 0: constant wind
+    int surfaceCategory_ = 0;
+};
+
+}  // namespace Weather

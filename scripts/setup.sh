@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what building, testing and plotting need, where it is missing.
+# Safe to run again; needs root (or sudo) only when something is missing.
+set -euo pipefail
+
+need=()
+command -v cmake >/dev/null 2>&1 || need+=(cmake)
+command -v g++ >/dev/null 2>&1 || need+=(g++)
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+for arg in "$@"; do
+  case "$arg" in
+    --plot) command -v gnuplot >/dev/null 2>&1 || need+=(gnuplot-nox) ;;
+    --memcheck) command -v valgrind >/dev/null 2>&1 || need+=(valgrind) ;;
+    --fuzz)
+      command -v clang++ >/dev/null 2>&1 || need+=(clang)
+      ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev) ;;
+  esac
+done
+
+if [ ${#need[@]} -gt 0 ]; then
+  echo "setup: installing ${need[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}" >/dev/null
+fi
