@@ -14,3 +14,4 @@
 #include "Tobrin/AttitudeMatrix.h"
 #include "Tobrin/Optimizable.h"
 #include "Tobrin/AIGearPost.h"
+#include "Tobrin/AIAerodyneFM.h"

@@ -1,0 +1,449 @@
+#include "Tobrin/AIAerodyneFM.h"
+
+#include <cmath>
+#include <memory>
+
+#include "Halvek/Angles.h"
+
+namespace Karvex {
+namespace Tobrin {
+
+using Vec = Math::Vector<3, double>;
+
+namespace {
+
+constexpr double kGravity = 9.81;         // m/s^2, the gravity force
+constexpr double kGFactorDivisor = 9.8;   // m/s^2, the load-factor unit
+constexpr double kLagTime = 0.17;         // s, every control channel
+constexpr double kStickRate = 2.9;        // per second
+constexpr double kRudderRate = 2.0;       // per second
+constexpr double kThrottleRate = 1.0;     // per second
+constexpr double kNearStep = 0.006;       // s, within 15 m of the surface
+constexpr double kHighStep = 0.02;        // s, higher up
+constexpr double kNearHeight = 15.0;      // m
+constexpr float kSupportYawLim = 0.5235988f;  // pi/6
+constexpr double kPayloadAtMassCenter = 99999.9;
+
+// First-order lag with time constant kLagTime and a rate cap; limits upper
+// bound first, then lower.
+inline double lag(double pos, double cmd, double rateLimit, double lo, double hi, double T) {
+    double rate = (cmd - pos) / kLagTime;
+    rate = rate < rateLimit ? rate : rateLimit;
+    rate = rate > -rateLimit ? rate : -rateLimit;
+    pos = pos + T * rate;
+    pos = pos < hi ? pos : hi;
+    pos = pos > lo ? pos : lo;
+    return pos;
+}
+
+inline double clampCmd(double v, double lo, double hi) {
+    v = v < hi ? v : hi;
+    return v > lo ? v : lo;
+}
+
+// A post pointing at a given body: copies of posts keep their source's body.
+AIGearPost* clonePost(const AIGearPost* src, DynamicBody* body) {
+    if (!src) return nullptr;
+    auto* p = new AIGearPost(*src);
+    p->body = body;
+    return p;
+}
+
+}  // namespace
+
+AIAerodyneFM::AIAerodyneFM(double s) : AIAerodyneFM(AIAerodyneInit(), s) {}
+
+AIAerodyneFM::AIAerodyneFM(const AIAerodyneInit& r, double s)
+    : Optimizable(s),
+      body(nullptr),
+      mainPost1(nullptr),
+      mainPost2(nullptr),
+      supportPost(nullptr),
+      supportPost2(nullptr),
+      commonAoA(0.0),
+      commonAoS(0.0),
+      commonAoAValid(false),
+      commonAoSValid(false),
+      fuel(0.0),
+      appliedFuel(0.0),
+      stickXCmd(0.0),
+      stickZCmd(0.0),
+      rudderCmd(0.0),
+      throttleCmd(0.0),
+      stickXPos(0.0),
+      stickZPos(0.0),
+      rudderPos(0.0),
+      throttlePos(0.0),
+      freeze(AIFreezeNone) {
+    std::unique_ptr<DynamicBody> b(new DynamicBody(s));
+    std::unique_ptr<AIGearPost> m1(new AIGearPost(b.get()));
+    std::unique_ptr<AIGearPost> m2(new AIGearPost(b.get()));
+    std::unique_ptr<AIGearPost> sp(new AIGearPost(b.get()));
+    body = b.release();
+    mainPost1 = m1.release();
+    mainPost2 = m2.release();
+    supportPost = sp.release();
+    init(r);
+}
+
+AIAerodyneFM::AIAerodyneFM(const AIAerodyneFM& o)
+    : Optimizable(o),
+      body(nullptr),
+      mainPost1(nullptr),
+      mainPost2(nullptr),
+      supportPost(nullptr),
+      supportPost2(nullptr) {
+    std::unique_ptr<DynamicBody> b(new DynamicBody(*o.body));
+    std::unique_ptr<AIGearPost> m1(clonePost(o.mainPost1, b.get()));
+    std::unique_ptr<AIGearPost> m2(clonePost(o.mainPost2, b.get()));
+    std::unique_ptr<AIGearPost> sp(clonePost(o.supportPost, b.get()));
+    std::unique_ptr<AIGearPost> sp2(clonePost(o.supportPost2, b.get()));
+    body = b.release();
+    mainPost1 = m1.release();
+    mainPost2 = m2.release();
+    supportPost = sp.release();
+    supportPost2 = sp2.release();
+    copyValues(o);
+}
+
+AIAerodyneFM& AIAerodyneFM::operator=(const AIAerodyneFM& o) {
+    if (this == &o) return *this;
+    // The one allocation that can fail comes first, so a failure leaves this
+    // model as it was.
+    std::unique_ptr<AIGearPost> sp2;
+    if (o.supportPost2 && !supportPost2) sp2.reset(clonePost(o.supportPost2, body));
+    Optimizable::operator=(o);
+    *body = *o.body;
+    *mainPost1 = *o.mainPost1;
+    *mainPost2 = *o.mainPost2;
+    *supportPost = *o.supportPost;
+    mainPost1->body = mainPost2->body = supportPost->body = body;
+    if (!o.supportPost2) {
+        delete supportPost2;
+        supportPost2 = nullptr;
+    } else if (supportPost2) {
+        *supportPost2 = *o.supportPost2;
+        supportPost2->body = body;
+    } else {
+        supportPost2 = sp2.release();
+    }
+    copyValues(o);
+    return *this;
+}
+
+void AIAerodyneFM::copyValues(const AIAerodyneFM& o) {
+    commonAoA = o.commonAoA;
+    commonAoS = o.commonAoS;
+    commonAoAValid = o.commonAoAValid;
+    commonAoSValid = o.commonAoSValid;
+    fuel = o.fuel;
+    appliedFuel = o.appliedFuel;
+    stickXCmd = o.stickXCmd;
+    stickZCmd = o.stickZCmd;
+    rudderCmd = o.rudderCmd;
+    throttleCmd = o.throttleCmd;
+    stickXPos = o.stickXPos;
+    stickZPos = o.stickZPos;
+    rudderPos = o.rudderPos;
+    throttlePos = o.throttlePos;
+    freeze = o.freeze;
+}
+
+AIAerodyneFM::~AIAerodyneFM() {
+    delete body;
+    delete mainPost1;
+    delete mainPost2;
+    delete supportPost;
+    delete supportPost2;
+}
+
+void AIAerodyneFM::init(const AIAerodyneInit& r) {
+    // Rigid body from the record; everything else at the state's defaults.
+    DynamicState s;
+    s.mass = r.emptyMass;
+    s.momentOfInertia = r.momentOfInertia;
+    s.massCenter = Vec(r.massCenterX, r.massCenterY, 0.0);
+    body->init(s);
+    // The body now carries no fuel; the next step loads what is on board, so
+    // a re-initialised model does not lose its fuel mass.
+    appliedFuel = 0.0;
+
+    // Static load per leg, standing with every strut half compressed.
+    const Vec& m = r.mainGearPos_l;
+    const Vec& sg = r.supportGearPos_l;
+    const double W = (r.maxMass + r.emptyMass) * 0.5 * kGravity;
+    const double theta =
+        std::atan((m.y + 0.5 * r.mainStrutLength - sg.y - 0.5 * r.supportStrutLength) / (sg.x - m.x));
+    const double am = (m.x - r.massCenterX) * std::cos(theta) - m.y * std::sin(theta);
+    const double as = (sg.x - r.massCenterX) * std::cos(theta) - sg.y * std::sin(theta);
+    const double q = std::fabs(am / as);
+    const double Fm = W * 0.5 / (q + 1.0);
+    const double Fs = Fm * 2.0 * q;
+
+    // Main legs: cubic springs.
+    AIGearPostInit pm;
+    const double mz = m.z > 0.0 ? -m.z : m.z;
+    pm.strutLength = r.mainStrutLength;
+    pm.springPreload = 0.0;
+    pm.springStiffness = (Fm - 0.0) / std::pow(0.5 * r.mainStrutLength, 3.0);
+    pm.springExponent = 3.0;
+    pm.damping = 40000.0;
+    pm.wheelRadius = r.gearType != 0 ? 0.4 : 0.0;
+    pm.pos_l = Vec(m.x, m.y, mz);
+    mainPost1->init(pm);
+    pm.pos_l = Vec(m.x, m.y, -mz);
+    mainPost2->init(pm);
+
+    // Support gear: fifth-power springs.
+    AIGearPostInit ps;
+    ps.strutLength = r.supportStrutLength;
+    ps.springPreload = 0.0;
+    ps.springStiffness = (Fs - 0.0) / std::pow(0.5 * r.supportStrutLength, 5.0);
+    ps.springExponent = 5.0;
+    ps.wheelRadius = r.gearType == 2 ? 0.3 : 0.0;
+    if (std::fabs(sg.z) > 0.5) {
+        // A pair shares the support load.
+        ps.springStiffness *= 0.5;
+        ps.damping = 10000.0;
+        const double sz = sg.z > 0.0 ? -sg.z : sg.z;
+        ps.pos_l = Vec(sg.x, sg.y, sz);
+        supportPost->init(ps);
+        ps.pos_l = Vec(sg.x, sg.y, -sz);
+        // A second init that finds the pair already there reconfigures it
+        // (keeping its surface and state, like the other legs) instead of
+        // leaking or replacing it.
+        if (supportPost2)
+            supportPost2->init(ps);
+        else
+            supportPost2 = new AIGearPost(body, ps);
+        supportPost2->yawLim = kSupportYawLim;
+    } else {
+        ps.damping = 20000.0;
+        ps.pos_l = sg;
+        supportPost->init(ps);
+        // A record with a single support leg removes a pair an earlier init made.
+        delete supportPost2;
+        supportPost2 = nullptr;
+    }
+    supportPost->yawLim = kSupportYawLim;
+}
+
+// ---------------------------------------------------------------- placement
+
+void AIAerodyneFM::setPositionState(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
+    DynamicState s = body->getDynamicState();
+    s.position = pos;
+    s.velocity = vel;
+    s.yaw = yaw;
+    s.pitch = pitch;
+    s.roll = roll;
+    body->init(s);
+}
+
+void AIAerodyneFM::initAirStart(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
+    setPositionState(pos, vel, yaw, pitch, roll);
+}
+
+void AIAerodyneFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) {
+    DynamicState s = body->getDynamicState();
+    s.position = pos;
+    s.velocity = vel;
+    s.yaw = yaw;
+    // Main and support wheels, struts extended, on a level surface together.
+    const double q = (mainPost1->pos_l.y - supportPost->pos_l.y) / (supportPost->pos_l.x - mainPost1->pos_l.x);
+    s.pitch = std::atan(float(q));
+    body->init(s);
+}
+
+void AIAerodyneFM::initColdStart(const Vec& pos, float yaw, const Vec& vel) { initHotStart(pos, yaw, vel); }
+
+void AIAerodyneFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec surfaceCenter_w, float surfaceYawRate,
+                                  float /*surfaceYaw*/) {
+    AIGearPost* posts[4] = {mainPost1, mainPost2, supportPost, supportPost2};
+    for (AIGearPost* p : posts) {
+        if (!p) continue;
+        p->surfaceHeight = height;
+        p->surfaceNormal_w = normal;
+        p->surfaceVelocity_w = velocity;
+    }
+    if (surfaceYawRate == 0.0f) return;
+
+    // A turning deck moves each contact point at omega x d, omega along +y.
+    const Vec B = body->position_w;
+    const Math::Matrix<3, float> M = body->getOrientation();
+    const double w = double(surfaceYawRate);
+    for (AIGearPost* p : posts) {
+        if (!p) continue;
+        const Vec& pl = p->pos_l;
+        const double wx = B.x + M[0][0] * pl.x + M[1][0] * pl.y + M[2][0] * pl.z;
+        const double wz = B.z + M[0][2] * pl.x + M[1][2] * pl.y + M[2][2] * pl.z;
+        const double dx = wx - surfaceCenter_w.x;
+        const double dz = wz - surfaceCenter_w.z;
+        p->surfaceVelocity_w.x += w * dz;
+        p->surfaceVelocity_w.z += -w * dx;
+    }
+}
+
+void AIAerodyneFM::setStructureIF(int, double) {}
+void AIAerodyneFM::start() {}
+void AIAerodyneFM::stop() {}
+
+// ---------------------------------------------------------------- freeze, load, controls
+
+void AIAerodyneFM::setFreeze(AIFreezeState state) {
+    if (state == freeze) return;
+    if (state == AIFreezeNone) {
+        // Forces gathered while frozen are dropped; one more step runs under
+        // the old state (nothing for AIFreezeAll, controls and fuel for
+        // AIFreezeMotion), and what it adds is integrated with the next step.
+        body->resetForce();
+        body->resetMoment();
+        doSimulate();
+    }
+    freeze = state;
+}
+
+// Non-finite commands are no commands: a NaN must not reach the body's state.
+void AIAerodyneFM::setPayload(double mass, const Vec& point_l) {
+    if (!std::isfinite(mass) || !std::isfinite(point_l.x) || !std::isfinite(point_l.y) ||
+        !std::isfinite(point_l.z))
+        return;
+    const bool atMassCenter = point_l.x == kPayloadAtMassCenter && point_l.y == kPayloadAtMassCenter &&
+                              point_l.z == kPayloadAtMassCenter;
+    body->changeMass__MassPos_l__MOI_l(mass, atMassCenter ? body->massCenter_l : point_l, Vec());
+}
+
+void AIAerodyneFM::setFuel(double f) {
+    if (!std::isfinite(f)) return;
+    fuel = f < 0.0 ? 0.0 : f;
+}
+
+void AIAerodyneFM::setStickX(double x) {
+    if (std::isfinite(x)) stickXCmd = clampCmd(x, -1.0, 1.0);
+}
+void AIAerodyneFM::setStickZ(double z) {
+    if (std::isfinite(z)) stickZCmd = clampCmd(z, -1.0, 1.0);
+}
+void AIAerodyneFM::setRudder(double r) {
+    if (std::isfinite(r)) rudderCmd = clampCmd(r, -1.0, 1.0);
+}
+void AIAerodyneFM::setThrottle(double t) {
+    if (std::isfinite(t)) throttleCmd = clampCmd(t, 0.0, 1.0);
+}
+
+void AIAerodyneFM::setWheelBrakeOnOff(bool on) {
+    mainPost2->wheelBrake = on;
+    mainPost1->wheelBrake = on;
+}
+
+// ---------------------------------------------------------------- step
+
+void AIAerodyneFM::doSimulate() {
+    if (freeze == AIFreezeAll) return;
+    const double T = step;
+
+    // Control lags.
+    stickXPos = lag(stickXPos, stickXCmd, kStickRate, -1.0, 1.0, T);
+    stickZPos = lag(stickZPos, stickZCmd, kStickRate, -1.0, 1.0, T);
+    rudderPos = lag(rudderPos, rudderCmd, kRudderRate, -1.0, 1.0, T);
+    throttlePos = lag(throttlePos, throttleCmd, kThrottleRate, 0.0, 1.0, T);
+
+    // Fuel sits at the mass centre and never moves it.
+    if (!(fuel == appliedFuel)) {
+        body->changeMass__MassPos_l__MOI_l(fuel - appliedFuel, body->massCenter_l, Vec());
+        appliedFuel = fuel;
+    }
+    if (freeze == AIFreezeMotion) return;
+
+    // Gravity and the gear.
+    const Vec gravity(0.0, -kGravity * body->mass, 0.0);
+    mainPost1->simulate(T);
+    mainPost2->simulate(T);
+    supportPost->simulate(T);
+    body->addForce_w(gravity);
+    mainPost1->applyForces();
+    mainPost2->applyForces();
+    supportPost->applyForces();
+    if (supportPost2) {
+        supportPost2->simulate(T);
+        supportPost2->applyForces();
+    }
+
+    // One integration, then clear every force added during this step.
+    body->simulate(T);
+    body->resetForce();
+    body->resetMoment();
+    commonAoAValid = false;
+    commonAoSValid = false;
+
+    // The stiff gear needs the short step only near the ground.
+    const double next = (body->position_w.y - kNearHeight > mainPost1->surfaceHeight) ? kHighStep : kNearStep;
+    step = next;
+    body->step = next;
+}
+
+// ---------------------------------------------------------------- read-back
+
+Vec AIAerodyneFM::getTimePosition() const {
+    const Vec& p = body->position_w;
+    const Vec& v = body->velocity_w;
+    return Vec(p.x + accumulator * v.x, p.y + accumulator * v.y, p.z + accumulator * v.z);
+}
+
+double AIAerodyneFM::getYaw() const { return double(body->getDynamicState().yaw); }
+double AIAerodyneFM::getPitch() const { return double(body->getDynamicState().pitch); }
+double AIAerodyneFM::getRoll() const { return double(body->getDynamicState().roll); }
+
+double AIAerodyneFM::getCommonAoA() {
+    if (!commonAoAValid) {
+        calcAnglesOfAttackAndSlipByVector3D(body->getVelocity_l(), &commonAoA, &commonAoS);
+        commonAoAValid = commonAoSValid = true;
+    }
+    return commonAoA;
+}
+
+double AIAerodyneFM::getCommonAoS() {
+    if (!commonAoSValid) {
+        calcAnglesOfAttackAndSlipByVector3D(body->getVelocity_l(), &commonAoA, &commonAoS);
+        commonAoAValid = commonAoSValid = true;
+    }
+    return commonAoS;
+}
+
+Vec AIAerodyneFM::calcGFactor() const {
+    const Vec a = body->getAcceleration_l();
+    const Math::Matrix<3, float> MT = body->getOrientationT();
+    return Vec(a.x / kGFactorDivisor + double(MT[1][0]), a.y / kGFactorDivisor + double(MT[1][1]),
+               a.z / kGFactorDivisor + double(MT[1][2]));
+}
+
+const AIGearPost* AIAerodyneFM::gearByIndex(int gear) const {
+    switch (gear) {
+        case 0: return supportPost;
+        case 1: return mainPost1;
+        case 2: return mainPost2;
+        default: return nullptr;
+    }
+}
+
+double AIAerodyneFM::getEngineRelativeRPM(int) const { return 0.0; }
+
+double AIAerodyneFM::getStrutCompression(int gear) const {
+    const AIGearPost* p = gearByIndex(gear);
+    return p ? p->getStrutCompression() : 0.0;
+}
+
+double AIAerodyneFM::getWheelRotationPhase(int gear) const {
+    const AIGearPost* p = gearByIndex(gear);
+    return p ? p->getWheelRotationPhase() : 0.0;
+}
+
+double AIAerodyneFM::getSupportGearPostRelativeYaw() const { return double(supportPost->getRelativeYaw()); }
+
+bool AIAerodyneFM::isGroundMobility() const {
+    return mainPost1->wheelRadius > 0.0 && supportPost->wheelIntegrity > 0.5 && mainPost1->wheelIntegrity > 0.5 &&
+           mainPost2->wheelIntegrity > 0.5;
+}
+
+}  // namespace Tobrin
+}  // namespace Karvex

@@ -1,0 +1,181 @@
+// Flight model of a heavier-than-air aircraft flown by the computer: a rigid
+// body standing on three or four landing-gear legs, with rate-limited control
+// positions, a fuel mass and a payload. It applies only gravity and the gear;
+// the helicopter model derives from it and adds rotor, engines and airframe.
+//
+// Axes: world y up, gravity 9.81 m/s^2 along -y; body x forward, y up (along
+// the struts), z right. Gear index of the indexed queries: 0 the support leg,
+// 1 and 2 the main legs (z < 0 and z > 0); any other index gives 0.
+//
+// Steps: 0.006 s within 15 m of the surface under the first main leg (where
+// the stiff gear springs act), 0.02 s higher up. The host calls simulate(dt)
+// with its frame time; the model runs whole steps and keeps the remainder.
+//
+// Ownership: the model owns its body and its gear posts. A copy gets a body
+// and posts of its own (each post pointing at the copy's body), so a host can
+// clone an aircraft and fly the clone independently.
+#pragma once
+
+#include <cstdint>
+
+#include "Halvek/DynamicBody.h"
+#include "Math/Matrix.h"
+#include "Math/Vector.h"
+#include "Tobrin/AIGearPost.h"
+#include "Tobrin/Export.h"
+#include "Tobrin/Optimizable.h"
+
+namespace Karvex {
+namespace Tobrin {
+
+// Parameters of an aerodyne: mass, inertia and gear geometry.
+struct TOBRIN_API AIAerodyneInit {
+    double emptyMass = 10000.0;  // kg, before fuel and payload
+    double maxMass = 15000.0;    // kg; only sizes the gear springs
+    double massCenterX = 0.0;    // mass centre along body x, m
+    double massCenterY = 0.0;    // mass centre along body y, m (z is always 0)
+    Math::Vector<3, double> momentOfInertia{12000.0, 35000.0, 40000.0};  // about body x, y, z, kg m^2
+    // Main wheel contact point, strut extended, body axes, m. The two legs
+    // stand at z = -|z| and +|z|; the sign given is ignored.
+    Math::Vector<3, double> mainGearPos_l{-0.41, -1.81, -1.34};
+    // Support (nose or tail) wheel contact point, body axes, m. |z| > 0.5 makes
+    // it a pair of legs at -|z| and +|z|; otherwise one leg at the given z.
+    Math::Vector<3, double> supportGearPos_l{4.41, -1.86, 0.0};
+    double mainStrutLength = 0.295;     // stroke of each main leg, m
+    double supportStrutLength = 0.21;   // stroke of each support leg, m
+    // 0: skids on every leg; 1: wheels on the main legs only; 2: wheels on all
+    // legs. Other non-zero values act as 1.
+    std::int32_t gearType = 2;
+};
+
+enum AIFreezeState : std::int32_t {
+    AIFreezeNone = 0,    // runs normally
+    AIFreezeMotion = 1,  // controls and fuel mass follow; no force, no motion
+    AIFreezeAll = 2,     // the step does nothing
+};
+
+class TOBRIN_API AIAerodyneFM : public Optimizable {
+public:
+    explicit AIAerodyneFM(double step = 0.006);
+    AIAerodyneFM(const AIAerodyneInit& init, double step);
+    AIAerodyneFM(const AIAerodyneFM& other);
+    AIAerodyneFM& operator=(const AIAerodyneFM& other);
+    ~AIAerodyneFM() override;
+
+    // Loads the record into the body (mass, inertia, mass centre; position and
+    // attitude reset) and sizes the gear so that the static load compresses
+    // every leg to half its stroke.
+    void init(const AIAerodyneInit& r);
+
+    // --- placement (rad, m, m/s, world axes)
+    void setPositionState(const Math::Vector<3, double>& pos, const Math::Vector<3, double>& vel, float yaw,
+                          float pitch, float roll);
+    // In the air at the given attitude.
+    virtual void initAirStart(const Math::Vector<3, double>& pos, const Math::Vector<3, double>& vel, float yaw,
+                              float pitch, float roll);
+    // On the gear: pitched so that main and support wheels, struts extended,
+    // touch a level surface together; roll kept. pos.y is the host's choice.
+    virtual void initHotStart(const Math::Vector<3, double>& pos, float yaw, const Math::Vector<3, double>& vel);
+    // The base model makes no difference between hot and cold.
+    virtual void initColdStart(const Math::Vector<3, double>& pos, float yaw, const Math::Vector<3, double>& vel);
+
+    // The ground under the aircraft: world height (m), normal (world axes,
+    // stored as given), velocity (m/s, world), and a turn about the vertical
+    // through surfaceCenter_w (x and z used) at surfaceYawRate (rad/s, positive
+    // turns +x toward -z). surfaceYaw does not change the result.
+    virtual void setSurfaceProp(double height, Math::Vector<3, double> normal, Math::Vector<3, double> velocity,
+                                Math::Vector<3, double> surfaceCenter_w, float surfaceYawRate, float surfaceYaw);
+
+    // Damage and power plant: nothing in the base model.
+    virtual void setStructureIF(int element, double integrity);
+    virtual void start();
+    virtual void stop();
+
+    virtual double getFuel() const { return fuel; }  // kg
+    // 0 for any index in the base model.
+    virtual double getEngineRelativeRPM(int engine) const;
+    // Relative strut compression of the leg with that gear index, 0 extended to 1 bottomed.
+    virtual double getStrutCompression(int gear) const;
+    // Fraction of a wheel turn of the leg with that gear index.
+    virtual double getWheelRotationPhase(int gear) const;
+    // Steering of the support leg as a fraction of its limit, -1 to 1.
+    virtual double getSupportGearPostRelativeYaw() const;
+
+    // --- freeze, load, controls
+    void setFreeze(AIFreezeState state);
+    AIFreezeState getFreeze() const { return freeze; }
+    // Adds mass kg (negative removes) at body point point_l; (99999.9, 99999.9,
+    // 99999.9) means the current mass centre. Inertia is not changed.
+    void setPayload(double mass, const Math::Vector<3, double>& point_l);
+    // Fuel on board, kg (negative gives 0); the body's mass follows in the next step.
+    void setFuel(double fuel);
+    void setStickX(double x);   // fore-and-aft stick, -1..1
+    void setStickZ(double z);   // lateral stick, -1..1
+    void setRudder(double r);   // pedals, -1..1
+    void setThrottle(double t); // throttle (collective for a helicopter), 0..1
+    void setWheelBrakeOnOff(bool on);  // brakes of both main legs
+
+    // --- read-back
+    Math::Vector<3, double> getPosition() const { return body->position_w; }  // world, m
+    // Position extrapolated to the host's current time (position + accumulator * velocity).
+    Math::Vector<3, double> getTimePosition() const;
+    Math::Vector<3, double> getVelocity_w() const { return body->velocity_w; }        // m/s
+    Math::Vector<3, double> getRotateSpeed_w() const { return body->rotateSpeed_w; }  // rad/s
+    Math::Vector<3, double> getVelocity_l() const { return body->getVelocity_l(); }
+    Math::Vector<3, double> getRotateSpeed_l() const { return body->getRotateSpeed_l(); }
+    Math::Matrix<3, float> getOrientation() const { return body->getOrientation(); }  // rows: body axes in world
+    double getYaw() const;    // rad
+    double getPitch() const;  // rad
+    double getRoll() const;   // rad
+    // Angles of attack and sideslip of the body velocity, rad, computed at most
+    // once per step however often they are read.
+    double getCommonAoA();
+    double getCommonAoS();
+    // Load factor in body axes, in g: (0, 1, 0) at rest on level ground.
+    Math::Vector<3, double> calcGFactor() const;
+    double getStickXPos() const { return stickXPos; }
+    double getStickZPos() const { return stickZPos; }
+    double getRudderPos() const { return rudderPos; }
+    double getThrottlePos() const { return throttlePos; }
+    const DynamicBody* getDynamicBody() const { return body; }
+    // The aircraft can roll on its wheels: main wheels present and no indexed
+    // leg's wheel below half integrity.
+    bool isGroundMobility() const;
+
+protected:
+    void doSimulate() override;
+
+    // The post with a host gear index, or null.
+    const AIGearPost* gearByIndex(int gear) const;
+
+    // --- owned parts
+    DynamicBody* body;         // the rigid body
+    AIGearPost* mainPost1;     // main leg at z = -|z|; gear index 1
+    AIGearPost* mainPost2;     // main leg at z = +|z|; gear index 2
+    AIGearPost* supportPost;   // support leg (or the z = -|z| one of a pair); gear index 0
+    AIGearPost* supportPost2;  // the z = +|z| support leg of a pair, or null
+    // --- angle cache, valid within one step
+    double commonAoA;
+    double commonAoS;
+    bool commonAoAValid;
+    bool commonAoSValid;
+    // --- load
+    double fuel;         // kg on board, never negative
+    double appliedFuel;  // kg of fuel the body currently carries
+    // --- commands (setters) and lagged positions (the step)
+    double stickXCmd;
+    double stickZCmd;
+    double rudderCmd;
+    double throttleCmd;
+    double stickXPos;
+    double stickZPos;
+    double rudderPos;
+    double throttlePos;
+    AIFreezeState freeze;
+
+private:
+    void copyValues(const AIAerodyneFM& o);
+};
+
+}  // namespace Tobrin
+}  // namespace Karvex
