@@ -244,7 +244,13 @@ void AIAerodyneFM::initAirStart(const Vec& pos, const Vec& vel, float yaw, float
     setPositionState(pos, vel, yaw, pitch, roll);
 }
 
-void AIAerodyneFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) {
+void AIAerodyneFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) { placeOnGear(pos, yaw, vel); }
+
+// Both ground starts place the body the same way; the helicopter's overrides
+// differ, so neither may reach the other through the virtual call.
+void AIAerodyneFM::initColdStart(const Vec& pos, float yaw, const Vec& vel) { placeOnGear(pos, yaw, vel); }
+
+void AIAerodyneFM::placeOnGear(const Vec& pos, float yaw, const Vec& vel) {
     DynamicState s = body->getDynamicState();
     s.position = pos;
     s.velocity = vel;
@@ -254,8 +260,6 @@ void AIAerodyneFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) {
     s.pitch = std::atan(float(q));
     body->init(s);
 }
-
-void AIAerodyneFM::initColdStart(const Vec& pos, float yaw, const Vec& vel) { initHotStart(pos, yaw, vel); }
 
 void AIAerodyneFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec surfaceCenter_w, float surfaceYawRate,
                                   float /*surfaceYaw*/) {

@@ -175,6 +175,7 @@ protected:
 
 private:
     void copyValues(const AIAerodyneFM& o);
+    void placeOnGear(const Math::Vector<3, double>& pos, float yaw, const Math::Vector<3, double>& vel);
 };
 
 }  // namespace Tobrin

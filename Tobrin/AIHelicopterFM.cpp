@@ -1,0 +1,570 @@
+#include "Tobrin/AIHelicopterFM.h"
+
+#include <cmath>
+#include <memory>
+
+#include "Tobrin/AttitudeMatrix.h"
+
+namespace Karvex {
+namespace Tobrin {
+
+using Vec = Math::Vector<3, double>;
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kRadSToRpm = 9.549296585513721;
+constexpr double kAirStartPitch = 0.2879793265790644;  // 16.5 deg: the collective at throttle 0.9
+constexpr double kHotStartPitch = 0.20943951023931956;  // 12 deg: the collective at throttle 0.6
+constexpr float kCastorLim = 1.5707964f;                // pi/2
+constexpr double kApuRate = 0.25;                       // per second, up and down
+constexpr double kBrakeReleaseTime = 65.0;              // s after start
+constexpr double kSettleTime = 1000.0;                  // s: the clock jumps here when all engines run
+constexpr double kDoneTime = 1060.0;                    // s
+constexpr double kHandOver = 0.7;                       // engine speed that starts the next one
+constexpr double kTiltLimit = 0.35;                     // rad, disc tilt
+constexpr double kRollPitchDamping = 60000.0;           // N m per rad/s
+constexpr double kImbalance = 12000.0;                  // N per m of diameter at nominal speed
+constexpr float kElecPowerSpeed = 0.08f;
+
+// The rotor's speed as a fraction of nominal. A rotor without a nominal speed
+// (a record with rpm 0) reads as stopped rather than 0/0.
+inline double relativeSpeed(const AIRotor& r) { return r.omegaNom > 0.0 ? r.omega / r.omegaNom : 0.0; }
+
+// Parts copied from another model point at this model's body.
+template <class T>
+T* cloneOnto(const T* src, DynamicBody* body) {
+    if (!src) return nullptr;
+    T* p = new T(*src);
+    p->body = body;
+    return p;
+}
+
+// Engines and blade table are allocated before anything is released, so an
+// allocation failure leaves the model whole.
+struct PartSet {
+    std::unique_ptr<AIHAirplane> airplane;
+    std::unique_ptr<AIRotor> rotor;
+    std::unique_ptr<AITurboshaft*[]> engines;
+    std::unique_ptr<std::unique_ptr<AITurboshaft>[]> engineOwners;
+    std::unique_ptr<AIGearPost> tail;
+    std::unique_ptr<double[]> blades;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+AIHelicopterFM::AIHelicopterFM() : AIHelicopterFM(AIHelicopterInit()) {
+    // Differs from construction from a default record only in how the
+    // engines were first made, which init replaces anyway.
+}
+
+AIHelicopterFM::AIHelicopterFM(const AIHelicopterInit& r)
+    : AIAerodyneFM(0.006),
+      airplane(nullptr),
+      rotor(nullptr),
+      engines(nullptr),
+      tailGearPost(nullptr),
+      rotorPhase(0.0),
+      apuOn(false),
+      apuRelativeRPM(0.0),
+      startTime(0.0),
+      pedalFade(false),
+      rotorIF(1.0),
+      bladeIF(nullptr),
+      rotorScheme(r.rotorScheme),
+      rotorPos_l(),
+      enginesNum(0),
+      APU_RPM_Delay(r.APU_RPM_Delay),
+      bladeIFCount(0) {
+    try {
+        airplane = new AIHAirplane(body);
+        rotor = new AIRotor(body);
+        engines = new AITurboshaft*[r.enginesNum]();
+        enginesNum = r.enginesNum;
+        for (std::uint32_t i = 0; i < enginesNum; ++i) engines[i] = new AITurboshaft(body, r);
+        init(r);
+    } catch (...) {
+        // The base is complete and frees itself; what this constructor made
+        // must not leak.
+        releaseParts();
+        throw;
+    }
+}
+
+AIHelicopterFM::AIHelicopterFM(const AIHelicopterFM& o)
+    : AIAerodyneFM(o),
+      airplane(nullptr),
+      rotor(nullptr),
+      engines(nullptr),
+      tailGearPost(nullptr),
+      bladeIF(nullptr),
+      enginesNum(0),
+      bladeIFCount(0) {
+    try {
+        copyParts(o);
+    } catch (...) {
+        releaseParts();
+        throw;
+    }
+}
+
+AIHelicopterFM& AIHelicopterFM::operator=(const AIHelicopterFM& o) {
+    if (this == &o) return *this;
+    AIAerodyneFM::operator=(o);
+    copyParts(o);
+    return *this;
+}
+
+AIHelicopterFM::~AIHelicopterFM() { releaseParts(); }
+
+void AIHelicopterFM::releaseParts() {
+    delete airplane;
+    delete rotor;
+    if (engines)
+        for (std::uint32_t i = 0; i < enginesNum; ++i) delete engines[i];
+    delete[] engines;
+    delete tailGearPost;
+    delete[] bladeIF;
+    airplane = nullptr;
+    rotor = nullptr;
+    engines = nullptr;
+    tailGearPost = nullptr;
+    bladeIF = nullptr;
+    enginesNum = 0;
+    bladeIFCount = 0;
+}
+
+// Deep copy of every owned part onto this model's body (the base has already
+// copied the body and the gear posts).
+void AIHelicopterFM::copyParts(const AIHelicopterFM& o) {
+    PartSet n;
+    n.airplane.reset(cloneOnto(o.airplane, body));
+    n.rotor.reset(cloneOnto(o.rotor, body));
+    n.engines.reset(new AITurboshaft*[o.enginesNum]());
+    n.engineOwners.reset(new std::unique_ptr<AITurboshaft>[o.enginesNum]);
+    for (std::uint32_t i = 0; i < o.enginesNum; ++i) n.engineOwners[i].reset(cloneOnto(o.engines[i], body));
+    n.tail.reset(cloneOnto(o.tailGearPost, body));
+    n.blades.reset(new double[o.bladeIFCount]);
+    for (int i = 0; i < o.bladeIFCount; ++i) n.blades[i] = o.bladeIF[i];
+
+    releaseParts();
+    airplane = n.airplane.release();
+    rotor = n.rotor.release();
+    enginesNum = o.enginesNum;
+    for (std::uint32_t i = 0; i < enginesNum; ++i) n.engines[i] = n.engineOwners[i].release();
+    engines = n.engines.release();
+    tailGearPost = n.tail.release();
+    bladeIF = n.blades.release();
+    bladeIFCount = o.bladeIFCount;
+
+    rotorPhase = o.rotorPhase;
+    apuOn = o.apuOn;
+    apuRelativeRPM = o.apuRelativeRPM;
+    startTime = o.startTime;
+    pedalFade = o.pedalFade;
+    rotorIF = o.rotorIF;
+    rotorScheme = o.rotorScheme;
+    rotorPos_l = o.rotorPos_l;
+    APU_RPM_Delay = o.APU_RPM_Delay;
+}
+
+void AIHelicopterFM::init(const AIHelicopterInit& r) {
+    // What can fail is allocated first: a failure (a negative blade count)
+    // leaves the model as it was.
+    std::unique_ptr<double[]> blades(new double[r.bladesNum]);
+    std::unique_ptr<AITurboshaft*[]> newEngines(new AITurboshaft*[r.enginesNum]());
+    std::unique_ptr<std::unique_ptr<AITurboshaft>[]> owners(new std::unique_ptr<AITurboshaft>[r.enginesNum]);
+    for (std::uint32_t i = 0; i < r.enginesNum; ++i) owners[i].reset(new AITurboshaft(body, r));
+    std::unique_ptr<AIGearPost> tail;
+
+    // Body and gear first: the airframe's fore point and the tail skid
+    // depend on them.
+    AIAerodyneFM::init(r);
+    rotorScheme = r.rotorScheme;
+    rotorPos_l = Vec(r.rotorPosX, r.rotorPosY, 0.0);
+    airplane->init(r);
+    rotor->init(r);
+    if (rotorScheme == RotorSchemeTandem) rotor->setTandem(true);
+
+    // Fresh engines, stopped at zero speed.
+    if (engines)
+        for (std::uint32_t i = 0; i < enginesNum; ++i) delete engines[i];
+    delete[] engines;
+    enginesNum = r.enginesNum;
+    for (std::uint32_t i = 0; i < enginesNum; ++i) newEngines[i] = owners[i].release();
+    engines = newEngines.release();
+
+    // The support gear castors freely through +-90 deg.
+    for (AIGearPost* p : {supportPost, supportPost2}) {
+        if (!p) continue;
+        p->setYawLim(kCastorLim);
+        p->setSelfAttitude(true);
+    }
+
+    // A nose wheel ahead of the origin leaves the tail unprotected: a skid.
+    delete tailGearPost;
+    tailGearPost = nullptr;
+    if (supportPost->pos_l.x > 0.0) {
+        AIGearPostInit p;
+        p.pos_l = Vec(r.tailPos_l.x, 0.0, 0.0);
+        p.strutLength = 0.1;
+        p.springPreload = 0.0;
+        p.springStiffness = 2000000.0;
+        p.springExponent = 3.0;
+        p.damping = 100000.0;
+        p.wheelRadius = 0.0;
+        tailGearPost = new AIGearPost(body, p);
+    }
+
+    delete[] bladeIF;
+    bladeIFCount = r.bladesNum;
+    bladeIF = blades.release();
+    for (int i = 0; i < bladeIFCount; ++i) bladeIF[i] = 1.0;
+}
+
+// ---------------------------------------------------------------- start modes, surface, power
+
+void AIHelicopterFM::initAirStart(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
+    setPositionState(pos, vel, yaw, pitch, roll);
+    for (std::uint32_t i = 0; i < enginesNum; ++i) {
+        engines[i]->mode = 1;
+        engines[i]->throttle = 0.9;
+    }
+    rotor->pitch = kAirStartPitch;
+    warmUp();
+}
+
+void AIHelicopterFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) {
+    AIAerodyneFM::initHotStart(pos, yaw, vel);
+    for (std::uint32_t i = 0; i < enginesNum; ++i) {
+        engines[i]->mode = 1;
+        engines[i]->throttle = 0.6;
+    }
+    rotor->pitch = kHotStartPitch;
+    warmUp();
+}
+
+void AIHelicopterFM::initColdStart(const Vec& pos, float yaw, const Vec& vel) {
+    AIAerodyneFM::initColdStart(pos, yaw, vel);
+    rotor->brake = true;
+}
+
+// 30 s of engine and rotor time, so that the first step starts from a running
+// power plant. No tail-rotor share, no transmission loss, no fuel, no force.
+void AIHelicopterFM::warmUp() {
+    double t = 0.0;
+    do {
+        double P = 0.0;
+        for (std::uint32_t i = 0; i < enginesNum; ++i) {
+            engines[i]->rotorDroop = 1.0 - relativeSpeed(*rotor);
+            engines[i]->simulate(0.1);
+            P += engines[i]->power;
+        }
+        rotor->shaftPower = P;
+        rotor->simulate(0.1);
+        t += 0.1;
+    } while (t < 30.0);
+}
+
+void AIHelicopterFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec surfaceCenter_w, float surfaceYawRate,
+                                    float surfaceYaw) {
+    const Vec& B = body->position_w;
+    const double hag = B.y - height - 1.65;
+    rotor->heightAboveGround = hag > -2.0 ? hag : -2.0;
+    airplane->surfacePoint_w = Vec(B.x, height, B.z);
+    airplane->surfaceNormal_w = normal;
+    AIAerodyneFM::setSurfaceProp(height, normal, velocity, surfaceCenter_w, surfaceYawRate, surfaceYaw);
+    // The skid takes the deck's velocity without the turning term.
+    if (tailGearPost) {
+        tailGearPost->surfaceHeight = height;
+        tailGearPost->surfaceNormal_w = normal;
+        tailGearPost->surfaceVelocity_w = velocity;
+    }
+}
+
+void AIHelicopterFM::start() {
+    if (startTime == 0.0) startTime = 0.001;
+}
+
+void AIHelicopterFM::stop() {
+    rotor->brake = true;
+    apuOn = false;
+    for (std::uint32_t i = 0; i < enginesNum; ++i) engines[i]->mode = 0;
+    startTime = 0.0;
+}
+
+void AIHelicopterFM::setRotorFixed(bool fixed) { rotor->fixed = fixed; }
+
+// ---------------------------------------------------------------- damage
+
+void AIHelicopterFM::setStructureIF(int element, double integrity) {
+    const bool destroyed = integrity == 0.0;
+    const int n = rotor->bladesNum < bladeIFCount ? rotor->bladesNum : bladeIFCount;
+    auto lose = [&](int k) {
+        if (destroyed && n > k) bladeIF[k] = 0.0;
+    };
+    auto cap = [&](int k, double v) {
+        if (destroyed && n > k && bladeIF[k] > v) bladeIF[k] = v;
+    };
+
+    switch (element) {
+        case 11:
+            if (enginesNum >= 1) engines[0]->failed = destroyed;
+            break;
+        case 12:
+            if (enginesNum >= 2) engines[1]->failed = destroyed;
+            break;
+        case 55: {
+            const bool was = airplane->tailBroken;
+            airplane->tailBroken = destroyed;
+            if (destroyed && !was && rotorScheme != RotorSchemeTandem) loseTail();
+            break;
+        }
+        case 63:
+            if (destroyed) rotor->destroyed = true;
+            break;
+        case 64: lose(0); break;
+        case 65: cap(0, 0.09); break;
+        case 66: cap(0, 0.05); break;
+        case 67: lose(1); break;
+        case 68: cap(1, 0.08); break;
+        case 69: cap(1, 0.57); break;
+        case 70: lose(2); break;
+        case 71:
+            if (destroyed && n == 2) airplane->tailBroken = true;  // a two-blade rotor strikes the tail
+            cap(2, 0.11);
+            break;
+        case 72: cap(2, 0.48); break;
+        case 73: lose(3); break;
+        case 74:
+            if (destroyed && n == 2) airplane->tailBroken = true;
+            cap(3, 0.05);
+            break;
+        case 75: cap(3, 0.52); break;
+        case 76: lose(4); break;
+        case 77: cap(4, 0.08); break;
+        case 78: cap(4, 0.57); break;
+        case 79: lose(5); break;
+        case 80: cap(5, 0.12); break;
+        case 81: cap(5, 0.46); break;
+        case 83:
+            supportPost->wheelIntegrity = integrity;
+            if (supportPost2) supportPost2->wheelIntegrity = integrity;
+            break;
+        case 84: mainPost1->wheelIntegrity = integrity; break;
+        case 85: mainPost2->wheelIntegrity = integrity; break;
+        default: break;
+    }
+
+    // Rotor integrity: the mean over the blades. A rotor without blades has
+    // none to lose and counts as intact, rather than 0/0; it makes no thrust
+    // anyway.
+    if (bladeIFCount <= 0) {
+        rotorIF = 1.0;
+        return;
+    }
+    double sum = 0.0;
+    for (int i = 0; i < bladeIFCount; ++i) sum += bladeIF[i];
+    rotorIF = sum / bladeIFCount;
+    if (rotorIF == 0.0) {
+        rotor->destroyed = true;
+        stop();
+    }
+}
+
+void AIHelicopterFM::loseTail() {
+    // Mass of the tail boom, growing with the cube of its length.
+    const double x = airplane->tailPos_l.x;
+    double m = 0.0;
+    if (rotorScheme == RotorSchemeTailRotor)
+        m = 100.0 * std::pow(x / -10.7, 3.0);
+    else if (rotorScheme == RotorSchemeBalanced)
+        m = 70.0 * std::pow(x / -7.245, 3.0);
+    body->changeMass__MassPos_l__MOI_l(-m, airplane->tailPos_l, Vec());
+
+    // A tail wheel goes with the tail: the helicopter sits on a skid at 60 %
+    // of the wheel's distance, stiffer by 1/0.6.
+    if (supportPost->pos_l.x < 0.0) {
+        AIGearPostInit s = supportPost->getAIGearPostState();
+        s.pos_l = supportPost->pos_l * 0.6;
+        s.springPreload = s.springPreload / 0.6;
+        s.springStiffness = s.springStiffness / 0.6;
+        s.damping = s.damping / 0.6;
+        s.wheelRadius = 0.0;
+        supportPost->init(s);
+    }
+}
+
+// ---------------------------------------------------------------- step
+
+void AIHelicopterFM::doSimulate() {
+    if (freeze == AIFreezeAll) return;
+    const double dt = step;
+
+    // Fuel exhaustion stops the power plant.
+    if (fuel <= 0.0) {
+        fuel = 0.0;
+        apuOn = false;
+        for (std::uint32_t i = 0; i < enginesNum; ++i) engines[i]->mode = 0;
+    }
+
+    // APU spins up or down in 4 s.
+    if (apuOn && startTime > APU_RPM_Delay) {
+        const double a = apuRelativeRPM + kApuRate * dt;
+        apuRelativeRPM = a < 1.0 ? a : 1.0;
+    } else {
+        const double a = apuRelativeRPM - kApuRate * dt;
+        apuRelativeRPM = a > 0.0 ? a : 0.0;
+    }
+
+    // Engines: collective as throttle, rotor droop to the governor.
+    double P = 0.0;
+    int engaged = 0;
+    for (std::uint32_t i = 0; i < enginesNum; ++i) {
+        AITurboshaft& e = *engines[i];
+        e.throttle = throttlePos;
+        e.rotorDroop = 1.0 - relativeSpeed(*rotor);
+        e.simulate(dt);
+        P += e.power;
+        fuel -= e.fuelFlow * dt;
+        if (e.mode != 0) ++engaged;
+    }
+
+    // Tail rotor share, then the transmission loss.
+    if (rotorScheme == RotorSchemeTailRotor) P = P * (0.85 + 0.05 * rotor->omegaSign * rudderPos);
+    P = 0.98 * P;
+
+    // Rotor.
+    rotor->pitch = (15.0 * throttlePos + 3.0) * kDegToRad;
+    rotor->shaftPower = P;
+    rotor->enginesEngaged = engaged;
+    rotor->simulate(dt);
+    rotorPhase += rotor->omega * dt;
+    if (rotorPhase >= kTwoPi)
+        rotorPhase -= kTwoPi;
+    else if (rotorPhase < 0.0)
+        rotorPhase += kTwoPi;
+
+    // Air-relative velocity, with the airframe's latest wind.
+    const Vec va = body->getVelocity_l() - airplane->wind_l;
+
+    // Disc tilt from the stick and the airspeed.
+    float a = float(double(0.3f) * stickXPos + double(0.003f) * va.x - 0.07);
+    a = a < float(kTiltLimit) ? a : float(kTiltLimit);
+    a = a > -float(kTiltLimit) ? a : -float(kTiltLimit);
+    float b = float(double(0.2617f) * stickZPos - double(0.003f) * va.z);
+    b = b < float(kTiltLimit) ? b : float(kTiltLimit);
+    b = b > -float(kTiltLimit) ? b : -float(kTiltLimit);
+
+    // Thrust along the tilted shaft, at the hub (and at the rear rotor).
+    const Math::Matrix<3, float> tilt = attitudeMatrix(kNoYaw, a, b);
+    const double thrust = rotor->thrust * rotorIF;
+    const Vec F = Math::row<float, double>(tilt, 1) * thrust;
+    body->addForce_l(F, rotorPos_l);
+    if (rotorScheme == RotorSchemeTandem) body->addForce_l(F, airplane->tailPos_l);
+
+    // Yaw authority and damping.
+    const Vec w = body->getRotateSpeed_l();
+    const double V = Math::length(va);
+    double Kp = 1.0, Kd = 2.0;
+    if (airplane->tailBroken) {
+        if (rotorScheme == RotorSchemeTailRotor) {
+            // Nothing balances the main rotor's torque any more.
+            Kp = 0.0;
+            Kd = 1.2;
+            const double om = rotor->omega > 0.1 ? rotor->omega : 0.1;
+            const double Q = rotor->destroyed ? 0.0 : -rotor->omegaSign * P / om;
+            body->addMoment_l(Vec(0.0, Q, 0.0));
+        } else if (rotorScheme == RotorSchemeBalanced) {
+            Kd = 2.0 - V / 44.0;
+            if (Kd < 0.0) Kd = 0.0;
+            Kp = Kd / 2.0;
+        }
+    } else if (pedalFade && rotorScheme == RotorSchemeBalanced) {
+        Kp = 1.0 - V / 88.0;
+        if (Kp < 0.0) Kp = 0.0;
+    }
+    body->addMoment_l(Vec(-kRollPitchDamping * w.x, -(Kp * thrust / 3.0) * rudderPos - w.y * Kd * thrust / 10.0,
+                          -kRollPitchDamping * w.z));
+
+    // A damaged blade shakes the body with a force that turns with the rotor.
+    if (rotorIF > 0.0 && rotorIF < 1.0) {
+        const double rel = relativeSpeed(*rotor);
+        const double K = rel * rel * kImbalance * rotor->diam;
+        const Math::Matrix<3, float> phase = attitudeMatrix(float(rotorPhase), 0.0f, 0.0f);
+        body->addForce_l(Math::row<float, double>(phase, 2) * K, rotorPos_l);
+    }
+
+    // Airframe and tail skid.
+    airplane->simulate(dt);
+    airplane->applyForce();
+    if (tailGearPost && !airplane->tailBroken) {
+        tailGearPost->simulate(dt);
+        tailGearPost->applyForces();
+    }
+
+    // Start sequence.
+    if (startTime > 0.0) {
+        if (fuel <= 0.0 || enginesNum == 0) {
+            startTime = 0.0;
+        } else {
+            startTime += dt;
+            apuOn = startTime < kSettleTime;
+            if (startTime > kBrakeReleaseTime) {
+                rotor->brake = false;
+                engines[0]->mode = 2;
+            }
+            for (std::uint32_t j = 0; j < enginesNum; ++j) {
+                if (!(engines[j]->relativeRPM > kHandOver)) continue;
+                if (j + 1 < enginesNum) {
+                    engines[j + 1]->mode = 2;
+                } else if (startTime < kSettleTime) {
+                    startTime = kSettleTime;
+                } else if (startTime > kDoneTime) {
+                    for (std::uint32_t i = 0; i < enginesNum; ++i) engines[i]->mode = 1;
+                    startTime = 0.0;
+                    break;
+                }
+            }
+        }
+    }
+
+    AIAerodyneFM::doSimulate();
+}
+
+// ---------------------------------------------------------------- outputs
+
+double AIHelicopterFM::getEngineRelativeRPM(int engine) const {
+    if (engine < 0 || static_cast<long long>(engine) > static_cast<long long>(enginesNum)) return 0.0;
+    if (engine == 0) return (apuOn && APU_RPM_Delay > startTime) ? -1.0 : apuRelativeRPM;
+    return engines[engine - 1]->relativeRPM;
+}
+
+double AIHelicopterFM::getRotorRPM() const { return rotor->omega * kRadSToRpm; }
+double AIHelicopterFM::getRotorRelativeRPM() const { return relativeSpeed(*rotor); }
+double AIHelicopterFM::getRotorPhase() const { return rotorPhase; }
+double AIHelicopterFM::getFlowVelocity() const { return rotor->flowVelocity; }
+
+bool AIHelicopterFM::getElecPower() const {
+    const double limit = double(kElecPowerSpeed);
+    for (std::uint32_t i = 0; i < enginesNum; ++i)
+        if (engines[i]->relativeRPM > limit) return true;
+    return apuRelativeRPM > limit;
+}
+
+unsigned int AIHelicopterFM::getEnginesSafeNum() const {
+    unsigned int n = 0;
+    for (std::uint32_t i = 0; i < enginesNum; ++i)
+        if (!engines[i]->failed) ++n;
+    return n;
+}
+
+bool AIHelicopterFM::getRotorFixed() const { return rotor->fixed; }
+
+bool AIHelicopterFM::getTailBroken() const { return rotorScheme == RotorSchemeTailRotor && airplane->tailBroken; }
+
+}  // namespace Tobrin
+}  // namespace Karvex

@@ -1,0 +1,140 @@
+// Flight model of a computer-controlled helicopter: the aerodyne's body, fuel,
+// lagged controls and gear, plus an airframe aerodynamic model, one rotor
+// model standing for the main rotor system, a set of identical turboshaft
+// engines with a governor, an APU with a timed start sequence, an optional
+// tail skid and a damage model over numbered structure elements.
+//
+// The throttle lever is the collective: rotor pitch is (15*throttle + 3) deg.
+// Stick X tilts the thrust fore and aft, stick Z sideways, the pedals make a
+// yaw moment that scales with thrust. Engines and rotor step every 0.1 s, the
+// airframe every 0.04 s; their latest results act in every aircraft step.
+//
+// Engine index of getEngineRelativeRPM: 0 the APU, 1..enginesNum the engines.
+//
+// Ownership: the model owns airframe, rotor, engines, tail post and blade
+// table on top of what the aerodyne owns. A copy owns copies of all of them,
+// each pointing at the copy's body.
+#pragma once
+
+#include <cstdint>
+
+#include "Tobrin/AIAerodyneFM.h"
+#include "Tobrin/AIHAirplane.h"
+#include "Tobrin/AIRotor.h"
+#include "Tobrin/AITurboshaft.h"
+#include "Tobrin/Export.h"
+
+namespace Karvex {
+namespace Tobrin {
+
+enum AIRotorScheme : std::int32_t {
+    RotorSchemeTailRotor = 0,  // main rotor and a tail rotor that balances its torque
+    RotorSchemeBalanced = 1,   // a main rotor system that needs no tail rotor
+    RotorSchemeTandem = 2,     // two equal rotors in tandem
+};
+
+// Every part's record, plus the helicopter's own settings.
+struct TOBRIN_API AIHelicopterInit : AIAerodyneInit, AIRotorInit, AITurboshaftInit, AIHAirplaneInit {
+    std::int32_t rotorScheme = RotorSchemeTailRotor;  // one of AIRotorScheme
+    double rotorPosX = 0.13;                          // main rotor hub, body x, m
+    double rotorPosY = 2.0;                           // main rotor hub, body y, m (z is 0)
+    std::uint32_t enginesNum = 2;                     // engines, all built from the one engine record
+    double APU_RPM_Delay = 0.0;  // s from the start of the start sequence until the APU spins up
+
+    AIHelicopterInit() {
+        emptyMass = 7000.0;
+        maxMass = 12000.0;
+    }
+};
+
+class TOBRIN_API AIHelicopterFM : public AIAerodyneFM {
+public:
+    AIHelicopterFM();
+    explicit AIHelicopterFM(const AIHelicopterInit& init);
+    AIHelicopterFM(const AIHelicopterFM& other);
+    AIHelicopterFM& operator=(const AIHelicopterFM& other);
+    ~AIHelicopterFM() override;
+
+    // Re-initialises the whole helicopter: base, airframe and rotor
+    // parameters, fresh engines, tail skid and blade table. Keeps the APU, the
+    // start sequence, the rotor phase and the rotor's flags. A negative blade
+    // count fails with the standard allocation exception.
+    void init(const AIHelicopterInit& init);
+
+    // In the air with the engines running and the rotor spun up (30 s of
+    // engine and rotor warm-up at 16.5 deg of pitch).
+    void initAirStart(const Math::Vector<3, double>& pos, const Math::Vector<3, double>& vel, float yaw, float pitch,
+                      float roll) override;
+    // On the ground with the engines running (warm-up at 12 deg of pitch).
+    void initHotStart(const Math::Vector<3, double>& pos, float yaw, const Math::Vector<3, double>& vel) override;
+    // On the ground with everything off and the rotor brake on.
+    void initColdStart(const Math::Vector<3, double>& pos, float yaw, const Math::Vector<3, double>& vel) override;
+    // The ground, as for the aerodyne; also tells rotor (height for ground
+    // effect), airframe and tail skid.
+    void setSurfaceProp(double height, Math::Vector<3, double> normal, Math::Vector<3, double> velocity,
+                        Math::Vector<3, double> surfaceCenter_w, float surfaceYawRate, float surfaceYaw) override;
+    // Damage to one structure element: integrity 1 intact, 0 destroyed.
+    // 11, 12 engines; 55 tail; 63 rotor; 64..81 blades; 83 support, 84 and 85
+    // main wheels (their integrity as given).
+    void setStructureIF(int element, double integrity) override;
+    // Begins the start sequence: APU, rotor brake off and engine 0 after 65 s,
+    // then one engine after the other; ignored while a sequence runs.
+    void start() override;
+    // Shuts everything down: rotor brake on, APU off, engines stopped.
+    void stop() override;
+    // Holds the rotor still (true) or releases it.
+    void setRotorFixed(bool fixed);
+
+    // 0: the APU (-1 while started but not yet turning), 1..enginesNum: the
+    // engines; relative speed; any other index 0.
+    double getEngineRelativeRPM(int engine) const override;
+    virtual double getRotorRPM() const;          // rev/min
+    virtual double getRotorRelativeRPM() const;  // of the nominal speed
+    virtual double getRotorPhase() const;        // rad, [0, 2pi)
+    virtual double getFlowVelocity() const;      // induced velocity through the disc, m/s
+    virtual bool getElecPower() const;           // an engine or the APU turns above 8 %
+    unsigned int getEnginesNum() const { return enginesNum; }
+    unsigned int getEnginesSafeNum() const;  // engines that have not failed
+    double getAPU_RPM_Delay() const { return APU_RPM_Delay; }
+    double getRotorIF() const { return rotorIF; }  // mean blade integrity, 0..1
+    bool getRotorFixed() const;
+    // True only for the tail-rotor scheme with the tail lost.
+    bool getTailBroken() const;
+
+    // For the balanced scheme only: pedal authority falls off with airspeed
+    // (to nothing at 88 m/s). Off unless the host sets it.
+    void setPedalFade(bool on) { pedalFade = on; }
+    bool getPedalFade() const { return pedalFade; }
+
+protected:
+    void doSimulate() override;
+
+    // --- owned parts
+    AIHAirplane* airplane;    // airframe aerodynamics
+    AIRotor* rotor;           // main rotor system
+    AITurboshaft** engines;   // enginesNum engines
+    AIGearPost* tailGearPost; // skid under the tail, or null
+    // --- state
+    double rotorPhase;      // rad, [0, 2pi)
+    bool apuOn;             // the APU runs
+    double apuRelativeRPM;  // 0..1
+    double startTime;       // s since start; 0: no start sequence runs
+    bool pedalFade;         // see setPedalFade
+    double rotorIF;         // mean of bladeIF as last computed by setStructureIF
+    double* bladeIF;        // one integrity per blade, 1 intact, 0 lost
+    // --- parameters
+    std::int32_t rotorScheme;
+    Math::Vector<3, double> rotorPos_l;  // main rotor hub, body axes, m
+    std::uint32_t enginesNum;
+    double APU_RPM_Delay;  // s
+
+private:
+    void warmUp();
+    void loseTail();
+    void copyParts(const AIHelicopterFM& o);
+    void releaseParts();
+    int bladeIFCount;  // length of bladeIF
+};
+
+}  // namespace Tobrin
+}  // namespace Karvex
