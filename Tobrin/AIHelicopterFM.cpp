@@ -1,6 +1,7 @@
 #include "Tobrin/AIHelicopterFM.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 #include "Tobrin/AttitudeMatrix.h"

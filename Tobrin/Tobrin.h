@@ -15,3 +15,7 @@
 #include "Tobrin/Optimizable.h"
 #include "Tobrin/AIGearPost.h"
 #include "Tobrin/AIAerodyneFM.h"
+#include "Tobrin/AIHAirplane.h"
+#include "Tobrin/AIRotor.h"
+#include "Tobrin/AITurboshaft.h"
+#include "Tobrin/AIHelicopterFM.h"
