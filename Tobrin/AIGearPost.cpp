@@ -94,7 +94,9 @@ void AIGearPost::simulate(double dt) {
     const Vec B = body->position_w;
     const Vec W = B + Math::rotate(M, pos_l);
     const Vec n = surfaceNormal_w;
-    // Level ground unless the normal leans by more than about 2.6 degrees.
+    // Level ground unless the normal leans by more than about 2.6 degrees. A
+    // normal with no upward part (ny = 0) counts as level too; a nearly
+    // vertical one is not guarded further and gives large slope terms.
     const bool sloped = n.y < 0.999 && n.y != 0.0;
 
     // Effective surface: a lost wheel drops the leg 1.5 radii, a flat tyre
@@ -153,6 +155,11 @@ void AIGearPost::simulate(double dt) {
     const double gLen = Math::length(g);
 
     // Compression: the share d / (d + t) of the leg that lies below the ground.
+    // A strut top exactly as deep as the wheel divides by zero to +inf and is
+    // cut to the full stroke. A post without stroke has its top at the wheel,
+    // t = -d, and 0/0 here: the NaN fails the comparison and takes the stroke,
+    // so c is 0 (a negative stroke also ends at 0) and such a post pushes with
+    // its preload and damper only.
     contactFlag = true;
     double c = strutLength / (t / d + 1.0);
     c = (c < strutLength) ? c : strutLength;

@@ -9,6 +9,10 @@
 // rest. It also castors a self-aligning wheel, lowers a flat or lost tyre and
 // keeps the wheel turning for animation. The force acts at the strut top.
 //
+// Axes: body x forward, y up along the strut, z right; world y up. The ground
+// is the plane through (body x, surfaceHeight, body z) with normal
+// surfaceNormal_w, moving at surfaceVelocity_w.
+//
 // The post is not an Optimizable: its owner calls simulate(step) once per own
 // step, then applyForces(). It never owns the body. Its members are public:
 // the owners configure it and read its results directly.
@@ -24,10 +28,10 @@ namespace Tobrin {
 
 struct TOBRIN_API AIGearPostInit {
     Math::Vector<3, double> pos_l;  // wheel contact point with the strut fully extended, body axes, m
-    double strutLength = 0.1;       // strut stroke, m (> 0)
+    double strutLength = 0.1;       // strut stroke: the compression at which it bottoms out, m (> 0)
     double springPreload = 0.0;     // strut force at zero compression, N
     double springStiffness = 0.0;   // k of the spring law k*c^e, N/m^e
-    double springExponent = 1.0;    // e of the spring law
+    double springExponent = 1.0;    // e of the spring law, dimensionless
     double damping = 0.0;           // damper, N per m/s, only while compressing
     double wheelRadius = 0.3;       // m; 0 or less: a skid
 };
@@ -35,41 +39,43 @@ struct TOBRIN_API AIGearPostInit {
 class TOBRIN_API AIGearPost {
 public:
     // --- link
-    DynamicBody* body;  // the aircraft's body; not owned
+    DynamicBody* body;  // the aircraft's body the force goes to; not owned
 
-    // --- configuration (written by the owners at assembly and by damage)
-    Math::Vector<3, double> pos_l;       // wheel point, strut extended, body axes, m
-    Math::Vector<3, double> strutTop_l;  // pos_l + (0, strutLength, 0): compression reference and force point
-    double springPreload;                // N
-    double springStiffness;              // N/m^e
-    double springExponent;               // 1
-    double damping;                      // N per m/s
-    double wheelRadius;                  // m; <= 0 is a skid
+    // --- configuration (written by the owners at assembly and by damage).
+    // strutTop_l must always equal pos_l + (0, strutLength, 0): whoever
+    // writes pos_l or strutLength writes strutTop_l with it.
+    Math::Vector<3, double> pos_l;       // wheel contact point with the strut extended, body axes, m
+    Math::Vector<3, double> strutTop_l;  // upper strut end, body axes, m: compression reference and force point
+    double springPreload;                // strut force at zero compression, N
+    double springStiffness;              // k of the spring law k*c^e, N/m^e
+    double springExponent;               // e of the spring law, dimensionless
+    double damping;                      // damper, N per m/s, only while the strut compresses
+    double wheelRadius;                  // wheel radius, m; 0 or less is a skid without a rolling wheel
     float yawLim;                        // largest wheel yaw relative to the body, rad, 0..pi
-    bool selfAttitude;                   // the wheel castors
+    bool selfAttitude;                   // the wheel castors: its yaw follows its track over the ground
 
-    // --- results of the last step
+    // --- results of the last step (strutLength is configuration; it sits here to keep the class layout)
     Math::Vector<3, double> force_l;  // contact force, body axes, N
-    double strutLength;               // strut stroke, m
-    double strutCompression;          // m, 0..strutLength
-    double wheelSpeed;                // rim speed, m/s
-    double wheelPhase;                // wheel angle, rad, in (0, 2pi] after a step
-    bool contactFlag;                 // touched the ground in the last step
+    double strutLength;               // strut stroke: the compression at which it bottoms out, m
+    double strutCompression;          // strut compression, m, 0..strutLength
+    double wheelSpeed;                // rim speed of the wheel (its rolling speed over the ground), m/s
+    double wheelPhase;                // wheel rotation angle, rad, in (0, 2pi] after a step
+    bool contactFlag;                 // the post touched the ground in the last step
 
     // --- tyre and castor state
-    bool staticHold;     // tyre held by static friction
-    double holdOffsetX;  // drift along body x since the hold began, m
-    double holdOffsetZ;  // drift along body z since the hold began, m
-    float relativeYaw;   // wheel yaw relative to the body, rad, within +-yawLim
-    double reverseTravel;  // distance rolled backwards since last rolling forwards, m (<= 0)
+    bool staticHold;        // the tyre is held by static friction
+    double holdOffsetX;     // drift along body x since the hold began, m
+    double holdOffsetZ;     // drift along body z since the hold began, m
+    float relativeYaw;      // wheel yaw relative to the body, rad, within +-yawLim
+    double reverseTravel;   // distance rolled backwards since the castor last rolled forwards, m (<= 0)
     Randomizer randomizer;  // carried and copied with the post; never drawn from
 
     // --- inputs from the owner
-    bool wheelBrake;        // brake applied
-    double wheelIntegrity;  // 1 intact, below 0.51 flat tyre, exactly 0 wheel lost
-    double surfaceHeight;   // world height of the ground under the body's reference point, m
+    bool wheelBrake;                            // the wheel brake is applied
+    double wheelIntegrity;                      // 1 intact, below 0.51 flat tyre, exactly 0 wheel lost
+    double surfaceHeight;                       // world height (y) of the ground under the body origin, m
     Math::Vector<3, double> surfaceNormal_w;    // unit ground normal, world axes
-    Math::Vector<3, double> surfaceVelocity_w;  // ground velocity (moving deck), world axes, m/s
+    Math::Vector<3, double> surfaceVelocity_w;  // ground velocity (a moving deck), world axes, m/s
 
     explicit AIGearPost(DynamicBody* body);
     AIGearPost(DynamicBody* body, const AIGearPostInit& p);

@@ -1,0 +1,845 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+#include "Halvek/Atmosphere.h"
+#include "Halvek/DynamicBody.h"
+#include "Tobrin/AIGearPost.h"
+#include "Weather/IAtmosphere.h"
+
+namespace Math {
+inline void PrintTo(const Vector<3, double>& v, std::ostream* os) {
+    *os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
+}  // namespace Math
+
+namespace {
+
+using Karvex::DynamicBody;
+using Karvex::DynamicState;
+using Karvex::Tobrin::AIGearPost;
+using Karvex::Tobrin::AIGearPostInit;
+using Vec = Math::Vector<3, double>;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kL = 0.44999999999999996;  // braking and side friction limit
+constexpr double kDt = 0.006;
+
+// Ground whose category the test chooses; counts the queries and keeps the
+// last point it was asked about.
+class SurfaceAtmosphere : public Weather::IAtmosphere {
+public:
+    int category = 0;
+    mutable int queries = 0;
+    mutable Vec lastPoint{1.0, 1.0, 1.0};
+
+    void getAirTemperature(const Vec&, double* p, double* t) const override {
+        *p = 101325.0;
+        *t = 288.15;
+    }
+    void getAirState(const Vec&, double* p, double* t, double* a, double* rho) const override {
+        *p = 101325.0;
+        *t = 288.15;
+        *a = 340.3;
+        *rho = 1.225;
+    }
+    Vec getWindVelocity(const Vec&, double) const override { return Vec(); }
+    int getSurfaceCategory(Vec point) const override {
+        ++queries;
+        lastPoint = point;
+        return category;
+    }
+};
+
+// Points sAtmosphere at an atmosphere for one scope.
+class AtmosphereScope {
+public:
+    explicit AtmosphereScope(Weather::IAtmosphere* a) : saved_(sAtmosphere) { sAtmosphere = a; }
+    ~AtmosphereScope() { sAtmosphere = saved_; }
+    AtmosphereScope(const AtmosphereScope&) = delete;
+    AtmosphereScope& operator=(const AtmosphereScope&) = delete;
+
+private:
+    Weather::IAtmosphere* saved_;
+};
+
+void place(DynamicBody& b, const Vec& pos, const Vec& vel = Vec(), float yaw = 0.0f, float pitch = 0.0f,
+           float roll = 0.0f) {
+    DynamicState s;
+    s.position = pos;
+    s.velocity = vel;
+    s.yaw = yaw;
+    s.pitch = pitch;
+    s.roll = roll;
+    b.init(s);
+}
+
+// Wheel 1 m below the body origin on a 0.5 m strut. With the body level the
+// strut is vertical, so the compression equals the penetration: at an origin
+// height of 0.875 over the ground both are 0.125, exact in binary, and a
+// stiffness of 65536 gives a load of exactly 8192 N: a power of two, so a
+// friction share times the load is as exact as the share itself.
+AIGearPostInit leg(double stiffness = 65536.0) {
+    AIGearPostInit p;
+    p.pos_l = Vec(0.0, -1.0, 0.0);
+    p.strutLength = 0.5;
+    p.springStiffness = stiffness;
+    return p;
+}
+constexpr double kInStroke = 0.875;
+constexpr double kLoad = 8192.0;
+
+void expectSameRecord(const AIGearPostInit& a, const AIGearPostInit& b) {
+    EXPECT_EQ(a.pos_l, b.pos_l);
+    EXPECT_EQ(a.strutLength, b.strutLength);
+    EXPECT_EQ(a.springPreload, b.springPreload);
+    EXPECT_EQ(a.springStiffness, b.springStiffness);
+    EXPECT_EQ(a.springExponent, b.springExponent);
+    EXPECT_EQ(a.damping, b.damping);
+    EXPECT_EQ(a.wheelRadius, b.wheelRadius);
+}
+
+class GearPost : public ::testing::Test {
+protected:
+    SurfaceAtmosphere air;
+    AtmosphereScope scope{&air};
+    DynamicBody body{kDt};
+    AIGearPost post{&body, leg()};
+
+    // Places the body level in stroke with the given velocity and runs one step.
+    void stepAt(const Vec& vel, double y = kInStroke) {
+        place(body, Vec(0.0, y, 0.0), vel);
+        post.simulate(kDt);
+    }
+};
+
+// ---------------------------------------------------------------- configuration
+
+TEST(AIGearPostConfig, FreshPostHoldsTheInitialValues) {
+    const AIGearPostInit d;
+    EXPECT_EQ(d.pos_l, Vec());
+    EXPECT_EQ(d.strutLength, 0.1);
+    EXPECT_EQ(d.springPreload, 0.0);
+    EXPECT_EQ(d.springStiffness, 0.0);
+    EXPECT_EQ(d.springExponent, 1.0);
+    EXPECT_EQ(d.damping, 0.0);
+    EXPECT_EQ(d.wheelRadius, 0.3);
+
+    DynamicBody body(kDt);
+    const AIGearPost post(&body);
+    EXPECT_EQ(post.body, &body);
+    EXPECT_EQ(post.strutTop_l, Vec(0.0, 0.1, 0.0));
+    EXPECT_EQ(post.yawLim, 0.0f);
+    EXPECT_FALSE(post.selfAttitude);
+    EXPECT_EQ(post.force_l, Vec());
+    EXPECT_EQ(post.strutCompression, 0.0);
+    EXPECT_EQ(post.wheelSpeed, 0.0);
+    EXPECT_EQ(post.wheelPhase, 0.0);
+    EXPECT_FALSE(post.staticHold);
+    EXPECT_EQ(post.holdOffsetX, 0.0);
+    EXPECT_EQ(post.holdOffsetZ, 0.0);
+    EXPECT_EQ(post.relativeYaw, 0.0f);
+    EXPECT_EQ(post.reverseTravel, 0.0);
+    EXPECT_FALSE(post.wheelBrake);
+    EXPECT_EQ(post.wheelIntegrity, 1.0);
+    EXPECT_EQ(post.surfaceHeight, 0.0);
+    EXPECT_EQ(post.surfaceNormal_w, Vec(0.0, 1.0, 0.0));
+    EXPECT_EQ(post.surfaceVelocity_w, Vec());
+
+    EXPECT_EQ(post.getPos_l(), Vec());
+    EXPECT_FALSE(post.getContactFlag());
+    EXPECT_EQ(post.getStrutCompression(), 0.0);
+    EXPECT_EQ(post.getWheelRotationPhase(), 0.0);
+    EXPECT_EQ(post.getWheelRadius(), 0.3);
+    EXPECT_EQ(post.getRelativeYaw(), 0.0f);
+    expectSameRecord(post.getAIGearPostState(), d);
+}
+
+TEST(AIGearPostConfig, InitTakesTheConfigurationOnlyAndSetsTheStrutTop) {
+    DynamicBody body(kDt);
+    AIGearPost post(&body);
+    post.wheelPhase = 2.0;
+    post.wheelSpeed = 4.0;
+    post.staticHold = true;
+    post.yawLim = 0.4f;
+    post.relativeYaw = 0.1f;
+    post.surfaceHeight = 3.0;
+    post.wheelIntegrity = 0.2;
+    post.wheelBrake = true;
+
+    AIGearPostInit p;
+    p.pos_l = Vec(1.0, -2.0, 3.0);
+    p.strutLength = 0.5;
+    p.springPreload = 100.0;
+    p.springStiffness = 2.0e5;
+    p.springExponent = 1.5;
+    p.damping = 3000.0;
+    p.wheelRadius = 0.4;
+    post.init(p);
+
+    EXPECT_EQ(post.strutTop_l, Vec(1.0, -1.5, 3.0));
+    EXPECT_EQ(post.getPos_l(), p.pos_l);
+    expectSameRecord(post.getAIGearPostState(), p);
+    EXPECT_EQ(post.wheelPhase, 2.0);
+    EXPECT_EQ(post.wheelSpeed, 4.0);
+    EXPECT_TRUE(post.staticHold);
+    EXPECT_EQ(post.yawLim, 0.4f);
+    EXPECT_EQ(post.relativeYaw, 0.1f);
+    EXPECT_EQ(post.surfaceHeight, 3.0);
+    EXPECT_EQ(post.wheelIntegrity, 0.2);
+    EXPECT_TRUE(post.wheelBrake);
+
+    const AIGearPost built(&body, p);
+    EXPECT_EQ(built.strutTop_l, Vec(1.0, -1.5, 3.0));
+    expectSameRecord(built.getAIGearPostState(), p);
+    EXPECT_EQ(built.wheelPhase, 0.0);
+
+    // A copy acts on the same body and carries the state, random sequence included.
+    AIGearPost copy(post);
+    EXPECT_EQ(copy.body, &body);
+    EXPECT_EQ(copy.wheelPhase, 2.0);
+    EXPECT_TRUE(copy.staticHold);
+    EXPECT_EQ(copy.randomizer.nextU64(), post.randomizer.nextU64());
+    AIGearPost assigned(&body);
+    assigned = post;
+    expectSameRecord(assigned.getAIGearPostState(), p);
+    EXPECT_EQ(assigned.strutTop_l, post.strutTop_l);
+}
+
+TEST(AIGearPostConfig, YawLimitAndSteeringAreClamped) {
+    struct Case {
+        float lim;
+        float r;
+        float yawLim;
+        float yaw;
+        float fraction;
+    };
+    const Case cases[] = {
+        {4.0f, 0.0f, 3.1415927f, 0.0f, 0.0f},
+        {-1.0f, 0.7f, 0.0f, 0.0f, 0.0f},
+        {0.0f, 100.0f, 0.0f, 0.0f, 0.0f},
+        {0.0f, -3.0f, 0.0f, 0.0f, 0.0f},
+        {0.5f, 2.0f, 0.5f, 0.5f, 1.0f},
+        {0.5f, -0.5f, 0.5f, -0.25f, -0.5f},
+        {0.5f, -3.0f, 0.5f, -0.5f, -1.0f},
+        {0.5f, 0.5f, 0.5f, 0.25f, 0.5f},
+        {3.1415927f, 1.0f, 3.1415927f, 3.1415927f, 1.0f},
+    };
+    DynamicBody body(kDt);
+    for (const Case& c : cases) {
+        AIGearPost post(&body);
+        post.setYawLim(c.lim);
+        post.setRelativeYaw(c.r);
+        EXPECT_EQ(post.yawLim, c.yawLim) << "lim " << c.lim;
+        EXPECT_EQ(post.relativeYaw, c.yaw) << "lim " << c.lim << " r " << c.r;
+        EXPECT_EQ(post.getRelativeYaw(), c.fraction) << "lim " << c.lim << " r " << c.r;
+    }
+}
+
+TEST(AIGearPostConfig, FullTurnIsExactlyOne) {
+    DynamicBody body(kDt);
+    AIGearPost post(&body);
+    post.wheelPhase = kTwoPi;
+    EXPECT_EQ(post.getWheelRotationPhase(), 1.0);
+    post.wheelPhase = 0.5 * kTwoPi;
+    EXPECT_EQ(post.getWheelRotationPhase(), 0.5);
+}
+
+// ---------------------------------------------------------------- penetration and strut
+
+TEST_F(GearPost, LevelGroundPushesAlongTheNormal) {
+    post.surfaceHeight = 10.0;
+    place(body, Vec(3.0, 10.0 + kInStroke, -2.0));
+    post.simulate(kDt);
+    EXPECT_TRUE(post.getContactFlag());
+    EXPECT_EQ(post.strutCompression, 0.125);
+    EXPECT_EQ(post.getStrutCompression(), 0.25);
+    EXPECT_EQ(post.force_l, Vec(0.0, kLoad, 0.0));
+    EXPECT_EQ(air.queries, 1);
+    EXPECT_EQ(air.lastPoint, Vec());
+}
+
+TEST_F(GearPost, SlopedGroundMeasuresFromThePlaneThroughTheBody) {
+    // Plane through (10, 0, 5) with the unit normal (0.48, 0.8, 0.36). Wheel
+    // at (9.8, -0.1, 5.1), strut top at (9.8, 0.4, 5.1): the slope term is
+    // (0.1 * 0.36 - 0.2 * 0.48) / 0.8 = -0.075, so d = 0.1 + 0.075 = 0.175
+    // and t = 0.4 - 0.075 = 0.325, c = 0.5 / (t / d + 1) = 0.175.
+    AIGearPostInit p = leg(1000.0);
+    p.pos_l = Vec(-0.2, -1.0, 0.1);
+    post.init(p);
+    post.surfaceNormal_w = Vec(0.48, 0.8, 0.36);
+    place(body, Vec(10.0, 0.9, 5.0));
+    post.simulate(kDt);
+    ASSERT_TRUE(post.contactFlag);
+    EXPECT_NEAR(post.strutCompression, 0.175, 1e-12);
+    // 175 N along the normal; the body is at rest, so no friction.
+    EXPECT_NEAR(post.force_l.x, 84.0, 1e-9);
+    EXPECT_NEAR(post.force_l.y, 140.0, 1e-9);
+    EXPECT_NEAR(post.force_l.z, 63.0, 1e-9);
+
+    // Downhill of the body the plane lies lower: at x = 10.2 the slope term is
+    // (0.036 + 0.096) / 0.8 = 0.165 > 0.1, so the same wheel height is clear.
+    p.pos_l = Vec(0.2, -1.0, 0.1);
+    post.init(p);
+    post.simulate(kDt);
+    EXPECT_FALSE(post.contactFlag);
+}
+
+TEST_F(GearPost, PitchedBodyFeelsTheNormalInBodyAxes) {
+    // Pitched by 0.1 rad the strut leans; the wheel is cos(0.1) below the
+    // origin, the compression along the strut is d / cos(0.1), and the force
+    // is world up seen from the body: (sin 0.1, cos 0.1, 0).
+    const float pitch = 0.1f;
+    const double cp = std::cos(double(pitch)), sp = std::sin(double(pitch));
+    post.init(leg(1000.0));
+    place(body, Vec(0.0, 0.9, 0.0), Vec(), 0.0f, pitch);
+    post.simulate(kDt);
+    const double d = cp - 0.9;
+    const double c = d / cp;
+    EXPECT_NEAR(post.strutCompression, c, 1e-7);
+    EXPECT_NEAR(post.force_l.x, 1000.0 * c * sp, 1e-4);
+    EXPECT_NEAR(post.force_l.y, 1000.0 * c * cp, 1e-4);
+    EXPECT_NEAR(post.force_l.z, 0.0, 1e-4);
+}
+
+TEST_F(GearPost, WheelExactlyOnTheSurfaceIsClear) {
+    stepAt(Vec());
+    ASSERT_TRUE(post.contactFlag);
+    ASSERT_TRUE(post.staticHold);
+    const int queries = air.queries;
+
+    stepAt(Vec(), 1.0);  // wheel point at height 0: d = 0
+    EXPECT_FALSE(post.getContactFlag());
+    EXPECT_EQ(post.force_l, Vec());
+    EXPECT_EQ(post.strutCompression, 0.0);
+    EXPECT_EQ(air.queries, queries);
+    // Leaving the ground does not end a hold.
+    EXPECT_TRUE(post.staticHold);
+}
+
+TEST_F(GearPost, CompressionFollowsTheShareOfTheLegBelowGround) {
+    struct Case {
+        const char* what;
+        double y;
+        float roll;
+        bool topBesideWheel;
+        double c;
+    };
+    const Case cases[] = {
+        {"in stroke", kInStroke, 0.0f, false, 0.125},
+        {"strut top at the surface (t = 0)", 0.5, 0.0f, false, 0.5},
+        {"strut top below ground, above the wheel", 0.3, 0.0f, false, 0.5},
+        // A float attitude cannot lay the strut exactly flat, so the strut
+        // top is put beside the wheel: the aircraft on its side.
+        {"strut top as deep as the wheel", kInStroke, 0.0f, true, 0.5},
+        // On its back: wheel at about -0.125, strut top at about -0.625.
+        {"strut top deeper than the wheel", -1.125, float(kPi), false, 0.0},
+    };
+    for (const Case& k : cases) {
+        AIGearPost p(&body, leg());
+        if (k.topBesideWheel) p.strutTop_l = Vec(0.5, -1.0, 0.0);
+        place(body, Vec(0.0, k.y, 0.0), Vec(), 0.0f, 0.0f, k.roll);
+        p.simulate(kDt);
+        EXPECT_TRUE(p.contactFlag) << k.what;
+        EXPECT_NEAR(p.strutCompression, k.c, 1e-12) << k.what;
+        EXPECT_NEAR(p.force_l.y, 65536.0 * k.c * (k.roll == 0.0f ? 1.0 : -1.0), 1e-6) << k.what;
+    }
+}
+
+TEST_F(GearPost, SpringLawAndDamperOnlyWhileCompressing) {
+    // c = 0.125, so k c^3 = 8e6 / 512 = 15625 N.
+    struct Case {
+        const char* what;
+        double vy;
+        double preload;
+        double load;
+    };
+    const Case cases[] = {
+        {"at rest", 0.0, 0.0, 15625.0},
+        {"compressing at 1 m/s adds 40000", -1.0, 0.0, 55625.0},
+        {"extending: no damper", 1.0, 0.0, 15625.0},
+        {"preload adds", 0.0, 500.0, 16125.0},
+        {"negative load pushes nothing", 0.0, -20000.0, 0.0},
+    };
+    for (const Case& k : cases) {
+        AIGearPostInit p = leg(8.0e6);
+        p.springExponent = 3.0;
+        p.damping = 40000.0;
+        p.springPreload = k.preload;
+        AIGearPost g(&body, p);
+        place(body, Vec(0.0, kInStroke, 0.0), Vec(0.0, k.vy, 0.0));
+        g.simulate(kDt);
+        EXPECT_DOUBLE_EQ(g.force_l.y, k.load) << k.what;
+        EXPECT_EQ(g.force_l.x, 0.0) << k.what;
+        EXPECT_EQ(g.force_l.z, 0.0) << k.what;
+    }
+}
+
+TEST_F(GearPost, ZeroStrokePostInContactGivesNoNaN) {
+    AIGearPostInit p = leg(1.0e5);
+    p.strutLength = 0.0;
+    p.springPreload = 200.0;
+    p.damping = 1000.0;
+    post.init(p);
+    EXPECT_EQ(post.getStrutCompression(), 0.0);
+
+    // Level: only preload and damper push, 200 + 0.5 * 1000.
+    place(body, Vec(0.0, 0.9, 0.0), Vec(0.0, -0.5, 0.0));
+    post.simulate(kDt);
+    ASSERT_TRUE(post.contactFlag);
+    EXPECT_EQ(post.strutCompression, 0.0);
+    EXPECT_EQ(post.getStrutCompression(), 0.0);
+    EXPECT_DOUBLE_EQ(post.force_l.y, 700.0);
+
+    // Sloped, tilted and sliding.
+    post.surfaceNormal_w = Vec(0.48, 0.8, 0.36);
+    place(body, Vec(0.0, 0.5, 0.0), Vec(3.0, -0.5, 1.0), 0.3f, 0.1f, -0.2f);
+    for (int i = 0; i < 3; ++i) {
+        post.simulate(kDt);
+        ASSERT_TRUE(post.contactFlag);
+        EXPECT_EQ(post.strutCompression, 0.0);
+        EXPECT_TRUE(std::isfinite(post.force_l.x) && std::isfinite(post.force_l.y) && std::isfinite(post.force_l.z));
+        EXPECT_TRUE(std::isfinite(post.wheelSpeed) && std::isfinite(post.wheelPhase));
+    }
+}
+
+// ---------------------------------------------------------------- tyre friction
+
+TEST_F(GearPost, RollingBrakingSkiddingAndSideFriction) {
+    // Fractions of the load along x and z; the body is level and the
+    // wheel straight, so they land in force_l unrotated.
+    struct Case {
+        const char* what;
+        double vx, vz;
+        double radius;
+        bool brake;
+        double fx, fz;
+    };
+    const Case cases[] = {
+        // The side slip keeps the tyre above the hold speed.
+        {"free wheel, 0.01 m/s", 0.01, 0.1, 0.3, false, -0.005, -kL},
+        {"free wheel, 10 m/s: 3 % rolling resistance", 10.0, 0.0, 0.3, false, -0.03, 0.0},
+        {"free wheel backwards", -10.0, 0.0, 0.3, false, 0.03, 0.0},
+        {"braked, 10 m/s", 10.0, 0.0, 0.3, true, -kL, 0.0},
+        {"braked, 0.01 m/s", 0.01, 0.1, 0.3, true, -0.075, -kL},
+        {"skid without brake, 10 m/s", 10.0, 0.0, 0.0, false, -kL, 0.0},
+        {"skid, 0.02 m/s", 0.02, 0.1, 0.0, false, -0.15, -kL},
+        {"side slip to the right, linear", 0.5, 0.04, 0.3, false, -0.03, -0.3},
+        {"side slip to the left, linear", 0.5, -0.05, 0.3, false, -0.03, 0.375},
+        {"side slip, saturated", 0.0, -0.2, 0.3, false, 0.0, kL},
+    };
+    for (const Case& k : cases) {
+        AIGearPostInit p = leg();
+        p.wheelRadius = k.radius;
+        AIGearPost g(&body, p);
+        g.wheelBrake = k.brake;
+        place(body, Vec(0.0, kInStroke, 0.0), Vec(k.vx, 0.0, k.vz));
+        g.simulate(kDt);
+        ASSERT_FALSE(g.staticHold) << k.what;
+        EXPECT_EQ(g.force_l.y, kLoad) << k.what;
+        EXPECT_DOUBLE_EQ(g.force_l.x / kLoad, k.fx) << k.what;
+        EXPECT_DOUBLE_EQ(g.force_l.z / kLoad, k.fz) << k.what;
+        // The limit is the double just below 0.45, not 0.45 itself.
+        if (std::fabs(k.fx) == kL) {
+            EXPECT_EQ(g.force_l.x, k.fx * kLoad) << k.what;
+        }
+        if (std::fabs(k.fz) == kL) {
+            EXPECT_EQ(g.force_l.z, k.fz * kLoad) << k.what;
+        }
+        EXPECT_EQ(g.wheelSpeed, k.vx) << k.what;
+    }
+}
+
+TEST_F(GearPost, SteeredWheelResolvesFrictionInItsOwnFrame) {
+    // Wheel turned by pi/6; the ground slips by 0.02 m/s along the wheel and
+    // 0.2 m/s across it, which in body axes is (C u + S w, 0, C w - S u).
+    // Along the wheel that is linear rolling resistance, -0.5 u = -0.01,
+    // across it the full side limit; both turned back into body axes.
+    const double C = std::cos(kPi / 6.0), S = 0.5;
+    const double u = 0.02, w = 0.2;
+    post.setYawLim(float(kPi / 6.0));
+    post.setRelativeYaw(1.0f);
+    stepAt(Vec(C * u + S * w, 0.0, C * w - S * u));
+    ASSERT_FALSE(post.staticHold);
+    EXPECT_NEAR(post.wheelSpeed, u, 1e-8);
+    EXPECT_NEAR(post.force_l.x / kLoad, C * -0.01 + S * -kL, 1e-7);
+    EXPECT_NEAR(post.force_l.z / kLoad, C * -kL - S * -0.01, 1e-7);
+    EXPECT_EQ(post.force_l.y, kLoad);
+}
+
+TEST_F(GearPost, StaticHoldAnchorsTheTyreUntilItDriftsOneCentimetre) {
+    // 0.05 m/s over the ground: below the hold speed. Drift grows by
+    // 0.0003 m per step and passes 0.01 m on the 34th step after entry.
+    const Vec vel(0.03, 0.0, 0.04);
+    stepAt(vel);
+    ASSERT_TRUE(post.staticHold);
+    EXPECT_EQ(post.holdOffsetX, 0.0);
+    EXPECT_EQ(post.holdOffsetZ, 0.0);
+    // Spring 4 per metre of drift, damper 2 per m/s: only the damper yet.
+    EXPECT_DOUBLE_EQ(post.force_l.x / kLoad, -0.06);
+    EXPECT_DOUBLE_EQ(post.force_l.z / kLoad, -0.08);
+
+    stepAt(vel);
+    ASSERT_TRUE(post.staticHold);
+    EXPECT_NEAR(post.holdOffsetX, 0.03 * kDt, 1e-15);
+    EXPECT_NEAR(post.holdOffsetZ, 0.04 * kDt, 1e-15);
+    EXPECT_NEAR(post.force_l.x / kLoad, -2.0 * (2.0 * 0.03 * kDt + 0.03), 1e-12);
+    EXPECT_NEAR(post.force_l.z / kLoad, -2.0 * (2.0 * 0.04 * kDt + 0.04), 1e-12);
+
+    for (int k = 2; k <= 33; ++k) {
+        stepAt(vel);
+        ASSERT_TRUE(post.staticHold) << "step " << k;
+    }
+    // The step that drifts past 0.01 m leaves the hold and already slides.
+    stepAt(vel);
+    EXPECT_FALSE(post.staticHold);
+    EXPECT_DOUBLE_EQ(post.force_l.x / kLoad, -0.015);
+    EXPECT_DOUBLE_EQ(post.force_l.z / kLoad, -0.3);
+    // Still slow: the next contact step anchors it afresh.
+    stepAt(vel);
+    EXPECT_TRUE(post.staticHold);
+    EXPECT_EQ(post.holdOffsetX, 0.0);
+    EXPECT_EQ(post.holdOffsetZ, 0.0);
+    EXPECT_DOUBLE_EQ(post.force_l.x / kLoad, -0.06);
+}
+
+TEST_F(GearPost, HoldSpringPullsBackToTheAnchorUnclamped) {
+    // Held with 8 mm of drift and no speed: -4 * 0.008 = -0.032 along x and
+    // +0.012 along z; 0.2 m/s of side speed inside a hold is not clamped.
+    post.staticHold = true;
+    post.holdOffsetX = 0.008;
+    post.holdOffsetZ = -0.003;
+    stepAt(Vec());
+    ASSERT_TRUE(post.staticHold);
+    EXPECT_DOUBLE_EQ(post.force_l.x / kLoad, -0.032);
+    EXPECT_DOUBLE_EQ(post.force_l.z / kLoad, 0.012);
+
+    // A drift of exactly 1 cm does not yet break the hold; a hair more does.
+    post.holdOffsetX = 0.0;
+    post.holdOffsetZ = 0.01;
+    stepAt(Vec());
+    EXPECT_TRUE(post.staticHold);
+    post.holdOffsetZ = 0.010001;
+    stepAt(Vec());
+    EXPECT_FALSE(post.staticHold);
+
+    post.staticHold = true;
+    post.holdOffsetX = 0.0;
+    post.holdOffsetZ = 0.0;
+    stepAt(Vec(0.0, 0.0, -0.2));  // drift 0.0012 m: still held
+    ASSERT_TRUE(post.staticHold);
+    EXPECT_NEAR(post.force_l.z / kLoad, -2.0 * (2.0 * -0.2 * kDt - 0.2), 1e-12);
+}
+
+TEST_F(GearPost, SurfaceCategoryScalesBothTyreModes) {
+    struct Case {
+        int category;
+        double factor;
+    };
+    const Case cases[] = {{0, 1.0}, {1, double(0.7f)}, {2, double(0.6f)}, {3, double(0.75f)}, {4, 1.0}, {-1, 1.0}};
+    for (const Case& k : cases) {
+        air.category = k.category;
+        AIGearPost rolling(&body, leg());
+        place(body, Vec(0.0, kInStroke, 0.0), Vec(10.0, 0.0, 0.1));
+        rolling.simulate(kDt);
+        ASSERT_FALSE(rolling.staticHold);
+        EXPECT_DOUBLE_EQ(rolling.force_l.x / kLoad, -0.03 * k.factor) << k.category;
+        EXPECT_DOUBLE_EQ(rolling.force_l.z / kLoad, -kL * k.factor) << k.category;
+        EXPECT_EQ(rolling.force_l.y, kLoad) << k.category;
+
+        AIGearPost held(&body, leg());
+        place(body, Vec(0.0, kInStroke, 0.0), Vec(0.03, 0.0, 0.04));
+        held.simulate(kDt);
+        ASSERT_TRUE(held.staticHold);
+        EXPECT_DOUBLE_EQ(held.force_l.x / kLoad, -0.06 * k.factor) << k.category;
+        EXPECT_DOUBLE_EQ(held.force_l.z / kLoad, -0.08 * k.factor) << k.category;
+    }
+    EXPECT_EQ(air.lastPoint, Vec());
+}
+
+TEST_F(GearPost, MovingGroundCountsRelativeVelocity) {
+    // Riding a deck at its own speed: nothing slides, the tyre is held.
+    post.surfaceVelocity_w = Vec(5.0, 0.0, 0.0);
+    stepAt(Vec(5.0, 0.0, 0.0));
+    EXPECT_TRUE(post.staticHold);
+    EXPECT_EQ(post.force_l, Vec(0.0, kLoad, 0.0));
+    EXPECT_EQ(post.wheelSpeed, 0.0);
+
+    // At rest on a deck moving forward at 3 m/s: the wheel rolls backwards
+    // over it and the rolling resistance drags the aircraft along.
+    AIGearPost still(&body, leg());
+    still.surfaceVelocity_w = Vec(3.0, 0.0, 0.0);
+    place(body, Vec(0.0, kInStroke, 0.0));
+    still.simulate(kDt);
+    EXPECT_EQ(still.wheelSpeed, -3.0);
+    EXPECT_DOUBLE_EQ(still.force_l.x, 0.03 * kLoad);
+
+    // Yawed by pi/2 the nose points along world -z, so a deck moving along
+    // world -z moves along body x.
+    AIGearPost yawed(&body, leg());
+    yawed.surfaceVelocity_w = Vec(0.0, 0.0, -2.0);
+    place(body, Vec(0.0, kInStroke, 0.0), Vec(), float(kPi / 2.0));
+    yawed.simulate(kDt);
+    EXPECT_NEAR(yawed.wheelSpeed, -2.0, 1e-6);
+    EXPECT_NEAR(yawed.force_l.x, 0.03 * kLoad, 1e-6);
+    // The float attitude leaves a side slip of about 1e-7 m/s: well under 0.1 N.
+    EXPECT_NEAR(yawed.force_l.z, 0.0, 0.1);
+
+    // A deck rising into the wheel at 1 m/s works the damper.
+    AIGearPostInit p = leg();
+    p.damping = 40000.0;
+    AIGearPost heaving(&body, p);
+    heaving.surfaceVelocity_w = Vec(0.0, 1.0, 0.0);
+    place(body, Vec(0.0, kInStroke, 0.0));
+    heaving.simulate(kDt);
+    EXPECT_DOUBLE_EQ(heaving.force_l.y, kLoad + 40000.0);
+}
+
+// ---------------------------------------------------------------- castoring
+
+TEST_F(GearPost, CastorFollowsTrackForwardsAndSwingsAfterOneMetreBack) {
+    post.setSelfAttitude(true);
+    post.setYawLim(4.0f);  // pi
+    stepAt(Vec(1.0, 0.0, -1.0));
+    const float quarter = float(std::atan2(1.0, 1.0));
+    EXPECT_EQ(post.relativeYaw, quarter);
+    EXPECT_EQ(post.reverseTravel, 0.0);
+
+    // Backwards at 1 m/s: 0.006 m per step, past 1 m on step 167.
+    const Vec back(-1.0, 0.0, 0.1);
+    for (int i = 1; i <= 166; ++i) {
+        stepAt(back);
+        ASSERT_EQ(post.relativeYaw, quarter) << "step " << i;
+    }
+    EXPECT_NEAR(post.reverseTravel, -0.996, 1e-9);
+    stepAt(back);
+    const float swung = float(std::atan2(-0.1, -1.0));  // near -pi
+    EXPECT_EQ(post.relativeYaw, swung);
+    for (int i = 0; i < 10; ++i) stepAt(back);
+    EXPECT_EQ(post.relativeYaw, swung);
+
+    // Rolling forwards again resets the memory and follows the track.
+    stepAt(Vec(1.0, 0.0, 0.0));
+    EXPECT_EQ(post.relativeYaw, 0.0f);
+    EXPECT_EQ(post.reverseTravel, 0.0);
+
+    // In the air the castor recentres.
+    post.relativeYaw = 0.3f;
+    stepAt(Vec(), 2.0);
+    EXPECT_EQ(post.relativeYaw, 0.0f);
+}
+
+TEST_F(GearPost, CastorSwingStopsAtTheYawLimit) {
+    const float lim = float(kPi / 6.0);
+    post.setSelfAttitude(true);
+    post.setYawLim(lim);
+    const Vec back(-1.0, 0.0, 0.1);
+    for (int i = 0; i < 166; ++i) stepAt(back);
+    EXPECT_EQ(post.relativeYaw, 0.0f);
+    stepAt(back);
+    EXPECT_EQ(post.relativeYaw, -lim);
+    EXPECT_EQ(post.getRelativeYaw(), -1.0f);
+    for (int i = 0; i < 10; ++i) stepAt(back);
+    EXPECT_EQ(post.relativeYaw, -lim);
+    // Once at its stop it no longer swings, not even when the track turns the
+    // other way while it keeps rolling back.
+    for (int i = 0; i < 10; ++i) stepAt(Vec(-1.0, 0.0, -0.1));
+    EXPECT_EQ(post.relativeYaw, -lim);
+    stepAt(Vec(1.0, 0.0, -1.0));
+    EXPECT_EQ(post.relativeYaw, lim);
+}
+
+TEST_F(GearPost, ReverseTravelResetsWhenHeldOrNotCastoring) {
+    post.setYawLim(1.0f);
+    post.setRelativeYaw(0.5f);
+    for (int i = 0; i < 200; ++i) stepAt(Vec(-1.0, 0.0, 0.5));
+    EXPECT_EQ(post.reverseTravel, 0.0);
+    EXPECT_EQ(post.relativeYaw, 0.5f);  // only steering moves it
+    stepAt(Vec(), 2.0);
+    EXPECT_EQ(post.relativeYaw, 0.5f);
+
+    post.setSelfAttitude(true);
+    stepAt(Vec(-1.0, 0.0, 0.0));
+    EXPECT_NEAR(post.reverseTravel, -kDt, 1e-15);
+    stepAt(Vec(-0.05, 0.0, 0.0));  // slow enough to be held
+    ASSERT_TRUE(post.staticHold);
+    EXPECT_EQ(post.reverseTravel, 0.0);
+}
+
+// ---------------------------------------------------------------- damaged wheel
+
+TEST_F(GearPost, FlatAndLostTyresLowerTheLeg) {
+    // A 1 m strut with the wheel 0.5 m deep: the compression equals the
+    // penetration under the effective surface.
+    struct Case {
+        double integrity;
+        double phase;
+        double c;
+    };
+    const Case cases[] = {
+        {1.0, kTwoPi, 0.5},
+        {0.51, kTwoPi, 0.5},
+        {0.3, kTwoPi, 0.5 - 0.4 * 0.3},
+        {0.3, 0.25 * kTwoPi, 0.5 - 0.35 * 0.3},
+        {0.3, 0.75 * kTwoPi, 0.5 - 0.45 * 0.3},
+        {0.0, kTwoPi, 0.5 - 1.5 * 0.3},
+    };
+    for (const Case& k : cases) {
+        AIGearPostInit p = leg();
+        p.strutLength = 1.0;
+        AIGearPost g(&body, p);
+        g.wheelIntegrity = k.integrity;
+        g.wheelPhase = k.phase;
+        place(body, Vec(0.0, 0.5, 0.0));
+        g.simulate(kDt);
+        EXPECT_NEAR(g.strutCompression, k.c, 1e-12) << "integrity " << k.integrity << " phase " << k.phase;
+    }
+}
+
+// ---------------------------------------------------------------- wheel animation
+
+TEST_F(GearPost, WheelPhaseStaysWithinOneTurn) {
+    struct Case {
+        double phase;
+        double speed;
+        double radius;
+        double dt;
+        double expected;
+    };
+    const Case cases[] = {
+        {0.0, 0.0, 0.3, kDt, kTwoPi},
+        {2.0 * kTwoPi, 0.0, 0.3, kDt, kTwoPi},
+        {1.0, 3.0, 0.3, 0.7, 8.0 - kTwoPi},
+        {1.0, -3.0, 0.3, 0.7, kTwoPi - 6.0},
+        {1.0, 3.0, 0.0, 0.7, 1.0},  // a skid has no wheel to turn
+        {0.0, 3.0, 0.0, 0.7, kTwoPi},
+    };
+    for (const Case& k : cases) {
+        AIGearPostInit p = leg();
+        p.wheelRadius = k.radius;
+        AIGearPost g(&body, p);
+        g.wheelPhase = k.phase;
+        g.wheelSpeed = k.speed;
+        place(body, Vec(0.0, 5.0, 0.0));  // in the air
+        g.simulate(k.dt);
+        EXPECT_NEAR(g.wheelPhase, k.expected, 1e-12) << k.phase << " " << k.speed << " " << k.radius;
+        EXPECT_GT(g.wheelPhase, 0.0);
+        EXPECT_LE(g.wheelPhase, kTwoPi);
+    }
+
+    // On the ground: a wheel that has not turned reports a full turn; a rolling
+    // wheel advances by the previous step's speed.
+    stepAt(Vec(3.0, 0.0, 0.0));
+    EXPECT_EQ(post.getWheelRotationPhase(), 1.0);
+    EXPECT_EQ(post.wheelSpeed, 3.0);
+    stepAt(Vec(3.0, 0.0, 0.0));
+    EXPECT_NEAR(post.wheelPhase, 3.0 / 0.3 * kDt, 1e-12);
+}
+
+TEST_F(GearPost, SkidPhaseStaysAtAFullTurn) {
+    AIGearPostInit p = leg();
+    p.wheelRadius = 0.0;
+    post.init(p);
+    for (int i = 0; i < 3; ++i) stepAt(Vec(5.0, 0.0, 0.0));
+    EXPECT_EQ(post.wheelPhase, kTwoPi);
+    EXPECT_EQ(post.getWheelRotationPhase(), 1.0);
+    EXPECT_EQ(post.wheelSpeed, 5.0);
+}
+
+TEST_F(GearPost, FreeWheelSpinsDownInTheAirAtFourMetresPerSecondSquared) {
+    for (double start : {20.0, -20.0}) {
+        post.wheelSpeed = start;
+        place(body, Vec(0.0, 5.0, 0.0));
+        for (int i = 0; i < 833; ++i) post.simulate(kDt);  // 4.998 s
+        EXPECT_NEAR(post.wheelSpeed, start > 0 ? 0.008 : -0.008, 1e-9);
+        post.simulate(kDt);  // 5.004 s
+        EXPECT_EQ(post.wheelSpeed, 0.0);
+        post.simulate(kDt);
+        EXPECT_EQ(post.wheelSpeed, 0.0);
+    }
+}
+
+// ---------------------------------------------------------------- force on the body
+
+TEST_F(GearPost, ApplyForcesActsAtTheStrutTop) {
+    AIGearPostInit p;
+    p.pos_l = Vec(1.0, -1.0, 2.0);
+    p.strutLength = 0.5;
+    post.init(p);
+    place(body, Vec());
+    post.force_l = Vec(10.0, 100.0, -5.0);
+    post.applyForces();
+    EXPECT_EQ(body.getForceSum_w(), Vec(10.0, 100.0, -5.0));
+    // (1, -0.5, 2) x (10, 100, -5)
+    EXPECT_EQ(body.getMomentSum_l(), Vec(-197.5, 25.0, 105.0));
+}
+
+// ---------------------------------------------------------------- physics
+
+struct DropResult {
+    double compression;      // at the end
+    double velocityY;        // at the end, m/s
+    double load;             // strut force at the end, N
+    double firstOvershoot;   // largest c - c_eq in the first second, m
+    double lateAmplitude;    // largest |c - c_eq| in the last second, m
+};
+
+// A 1000 kg body on one leg below its mass centre, dropped from touching the
+// ground, run for `seconds` at 0.006 s as its owner would: post, gravity,
+// body, clear the sums. The huge moments of inertia keep it level.
+DropResult drop(double damping, double seconds, double cEq) {
+    DynamicBody body(kDt);
+    DynamicState s;
+    s.position = Vec(0.0, 1.0, 0.0);
+    s.mass = 1000.0;
+    s.momentOfInertia = Vec(1e12, 1e12, 1e12);
+    body.init(s);
+    AIGearPostInit p = leg(1.0e6);
+    p.springExponent = 2.0;
+    p.damping = damping;
+    AIGearPost post(&body, p);
+
+    DropResult r{0.0, 0.0, 0.0, 0.0, 0.0};
+    const int steps = int(std::lround(seconds / kDt));
+    const int second = int(std::lround(1.0 / kDt));
+    for (int i = 0; i < steps; ++i) {
+        post.simulate(kDt);
+        post.applyForces();
+        body.addForce_w(Vec(0.0, -9.81 * body.mass, 0.0));
+        body.simulate(kDt);
+        body.resetForce();
+        body.resetMoment();
+        const double dev = post.strutCompression - cEq;
+        if (i < second && dev > r.firstOvershoot) r.firstOvershoot = dev;
+        if (i >= steps - second && std::fabs(dev) > r.lateAmplitude) r.lateAmplitude = std::fabs(dev);
+    }
+    r.compression = post.strutCompression;
+    r.velocityY = body.velocity_w.y;
+    r.load = post.force_l.y;
+    return r;
+}
+
+TEST(AIGearPostPhysics, BodySettlesWhereTheSpringCarriesItsWeight) {
+    SurfaceAtmosphere air;
+    AtmosphereScope scope(&air);
+    const double weight = 1000.0 * 9.81;
+    const double cEq = std::sqrt(weight / 1.0e6);  // k c^2 = m g
+
+    const DropResult damped = drop(1.0e4, 5.0, cEq);
+    EXPECT_NEAR(damped.compression, cEq, 1e-4);
+    EXPECT_NEAR(damped.velocityY, 0.0, 1e-3);
+    EXPECT_NEAR(damped.load, weight, 0.01 * weight);
+    EXPECT_GT(damped.firstOvershoot, 0.1 * cEq);  // it did bounce
+    EXPECT_LT(damped.lateAmplitude, 0.01 * damped.firstOvershoot);
+
+    // Without the damper nothing takes the energy out: from touching, the
+    // first stroke reaches sqrt(3 m g / k), where k c^3 / 3 = m g c.
+    const DropResult undamped = drop(0.0, 5.0, cEq);
+    EXPECT_NEAR(undamped.firstOvershoot, std::sqrt(3.0 * weight / 1.0e6) - cEq, 0.05 * cEq);
+    EXPECT_GT(undamped.lateAmplitude, 0.5 * undamped.firstOvershoot);
+}
+
+}  // namespace
