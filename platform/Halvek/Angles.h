@@ -7,12 +7,13 @@
 namespace Karvex {
 
 // Angle of attack atan2(-v.y, v.x) (air from below is positive) and sideslip
-// asin(v.z / |v|) (motion toward +z is positive), rad. A zero vector gives 0, 0.
+// asin(v.z / |v|) (motion toward +z is positive), rad. A zero or NaN vector gives 0, 0.
 HALVEK_API void calcAnglesOfAttackAndSlipByVector3D(Math::Vector<3, double> v, double* angleOfAttack,
                                                     double* angleOfSlip);
 
 // Azimuth atan2(-v.y, v.z) of the vector about the body x axis and its total
-// angle acos(v.x / |v|) to the body x axis, rad. A zero vector gives 0, 0.
+// angle acos(v.x / |v|) to the body x axis, rad. A zero or NaN vector gives
+// 0, 0.
 HALVEK_API void calcSolidAzimuthAndSolidAngleOfAttackByVector3D(Math::Vector<3, double> v, double* azimuth,
                                                                 double* solidAngle);
 

@@ -1,6 +1,7 @@
 #include "Halvek/DynamicBody.h"
 
 #include <cmath>
+#include <utility>
 
 namespace Karvex {
 
@@ -15,6 +16,30 @@ inline void qmul(double aw, double ax, double ay, double az, double bw, double b
     rx = aw * bx + ax * bw + ay * bz - az * by;
     ry = aw * by - ax * bz + ay * bw + az * bx;
     rz = aw * bz + ax * by - ay * bx + az * bw;
+}
+
+// Turns the attitude q about body axis i at the rate L_i / I_i for h seconds,
+// and the body-axes momentum L the other way, so that the world momentum
+// stays as it is. tan(angle/2) comes from its series to the cube term, good
+// to (rate*h)^5, which saves the trigonometry; the turn itself is an exact
+// rotation whatever the angle, so |L| and the world momentum are kept.
+inline void turnAboutAxis(int i, double h, const double inverseInertia[3], double L[3], double q[4]) {
+    static constexpr int kNext[3] = {1, 2, 0};
+    const int j = kNext[i], k = kNext[j];
+    const double x = 0.5 * h * L[i] * inverseInertia[i];
+    const double b = x * (1.0 + x * x * (1.0 / 3.0));  // tan(angle/2)
+    const double d = 1.0 / (1.0 + b * b);
+    const double c = (1.0 - b * b) * d;  // cos(angle)
+    const double s = 2.0 * b * d;        // sin(angle)
+    const double Lj = L[j], Lk = L[k];
+    L[j] = c * Lj + s * Lk;
+    L[k] = c * Lk - s * Lj;
+    // q * (1, b e_i): the length grows by sqrt(1 + b^2); the step renormalises once at the end.
+    const double w = q[0], vi = q[1 + i], vj = q[1 + j], vk = q[1 + k];
+    q[0] = w - b * vi;
+    q[1 + i] = vi + b * w;
+    q[1 + j] = vj + b * vk;
+    q[1 + k] = vk - b * vj;
 }
 
 }  // namespace
@@ -44,6 +69,20 @@ void DynamicBody::updateOrientationCache() {
         }
 }
 
+void DynamicBody::updateInertiaCache() {
+    const double I[3] = {momentOfInertia_.x, momentOfInertia_.y, momentOfInertia_.z};
+    for (int i = 0; i < 3; ++i) inverseInertia_[i] = I[i] > 0.0 ? 1.0 / I[i] : 0.0;
+    // The splitting error is smallest, on the asymmetric bodies tried, with the
+    // axis of least inertia outermost and that of most inertia innermost.
+    int a = 0, b = 1, c = 2;
+    if (I[b] < I[a]) std::swap(a, b);
+    if (I[c] < I[b]) std::swap(b, c);
+    if (I[b] < I[a]) std::swap(a, b);
+    turnOrder_[0] = a;
+    turnOrder_[1] = b;
+    turnOrder_[2] = c;
+}
+
 void DynamicBody::init(const DynamicState& s) {
     position_w = s.position;
     velocity_w = s.velocity;
@@ -51,6 +90,7 @@ void DynamicBody::init(const DynamicState& s) {
     mass = s.mass;
     momentOfInertia_ = s.momentOfInertia;
     massCenter_l = s.massCenter;
+    updateInertiaCache();
 
     // Yaw about world y, then pitch about the new z, then roll about body x:
     // q = qy(yaw) * qz(pitch) * qx(roll), the convention of attitudeMatrix.
@@ -74,10 +114,18 @@ DynamicState DynamicBody::getDynamicState() const {
     s.massCenter = massCenter_l;
     // Row 0 is (cos p cos y, sin p, -cos p sin y); row 1.y = cos r cos p,
     // row 2.y = -sin r cos p.
-    const double sp = Rw_.m[0][1];
-    s.pitch = float(std::asin(sp > 1.0 ? 1.0 : (sp < -1.0 ? -1.0 : sp)));
-    s.yaw = float(std::atan2(-Rw_.m[0][2], Rw_.m[0][0]));
-    s.roll = float(std::atan2(-Rw_.m[2][1], Rw_.m[1][1]));
+    const double cp = std::sqrt(Rw_.m[0][0] * Rw_.m[0][0] + Rw_.m[0][2] * Rw_.m[0][2]);
+    s.pitch = float(std::atan2(Rw_.m[0][1], cp));
+    if (cp > 1e-9) {
+        s.yaw = float(std::atan2(-Rw_.m[0][2], Rw_.m[0][0]));
+        s.roll = float(std::atan2(-Rw_.m[2][1], Rw_.m[1][1]));
+    } else {
+        // Nose straight up or down: yaw and roll turn about the same axis and
+        // only their sum (or difference) is defined, which row 2 still holds;
+        // the rows used above are rounding noise here. Give it all to the yaw.
+        s.yaw = float(std::atan2(Rw_.m[2][0], Rw_.m[2][2]));
+        s.roll = 0.0f;
+    }
     return s;
 }
 
@@ -88,6 +136,7 @@ void DynamicBody::changeMass__MassPos_l__MOI_l(double dm, const Vec& p, const Ve
     if (m1 != 0.0) massCenter_l = (massCenter_l * mass + p * dm) / m1;
     mass = m1;
     momentOfInertia_ += dI;
+    updateInertiaCache();
 }
 
 void DynamicBody::addForce_w(const Vec& F) { forceSum_w_ += F; }
@@ -118,42 +167,38 @@ void DynamicBody::doSimulate() {
     vc += acc_w * dt;
     c += vc * dt;
 
-    // Rotation: the moment changes the body-axes angular momentum; the rate
-    // follows from it, and the attitude turns by that rate. Turning about the
-    // rate vector leaves the rate's body components unchanged, so the same
-    // body rate holds before and after the turn.
-    const Vec& I = momentOfInertia_;
-    Vec w_b = getRotateSpeed_l();
-    Vec L_b(I.x > 0.0 ? I.x * w_b.x : 0.0, I.y > 0.0 ? I.y * w_b.y : 0.0, I.z > 0.0 ? I.z * w_b.z : 0.0);
-    L_b += momentSum_l_ * dt;
-    w_b = Vec(I.x > 0.0 ? L_b.x / I.x : 0.0, I.y > 0.0 ? L_b.y / I.y : 0.0, I.z > 0.0 ? L_b.z / I.z : 0.0);
+    // Rotation. The moment changes the body-axes angular momentum; L = I*w
+    // holds nothing on an axis that does not turn.
+    const Vec w0 = getRotateSpeed_l();
+    double L[3] = {inverseInertia_[0] > 0.0 ? momentOfInertia_.x * w0.x : 0.0,
+                   inverseInertia_[1] > 0.0 ? momentOfInertia_.y * w0.y : 0.0,
+                   inverseInertia_[2] > 0.0 ? momentOfInertia_.z * w0.z : 0.0};
+    L[0] += momentSum_l_.x * dt;
+    L[1] += momentSum_l_.y * dt;
+    L[2] += momentSum_l_.z * dt;
 
-    // The gyroscopic term: in a frame turning with the body, the angular
-    // momentum turns the other way, L' = L - (w x L) dt to first order. Doing
-    // it as an exact rotation of L by -|w| dt keeps |L| exactly.
-    const double wl = Math::length(w_b);
-    const double angle = wl * dt;
-    if (angle > 0.0) {
-        const Vec axis = w_b / wl;
-        const double ca = std::cos(-angle), sa = std::sin(-angle);
-        // Rodrigues' rotation of L_b about axis by -angle.
-        const Vec Lr = L_b * ca + Math::cross(axis, L_b) * sa + axis * (Math::dot(axis, L_b) * (1.0 - ca));
-        const Vec w_new(I.x > 0.0 ? Lr.x / I.x : 0.0, I.y > 0.0 ? Lr.y / I.y : 0.0, I.z > 0.0 ? Lr.z / I.z : 0.0);
-
-        // Attitude: q = q * exp(w_b dt / 2), exact for a constant body rate.
-        const double h = 0.5 * angle;
-        const double s = std::sin(h) / wl;
-        double nw, nx, ny, nz;
-        qmul(qw_, qx_, qy_, qz_, std::cos(h), w_b.x * s, w_b.y * s, w_b.z * s, nw, nx, ny, nz);
-        const double n = 1.0 / std::sqrt(nw * nw + nx * nx + ny * ny + nz * nz);
-        qw_ = nw * n;
-        qx_ = nx * n;
-        qy_ = ny * n;
-        qz_ = nz * n;
-        updateOrientationCache();
-        w_b = w_new;
-    }
-    rotateSpeed_w = toWorld(w_b);
+    // Torque-free turn over the step (the gyroscopic term w x I*w). The free
+    // body's energy is the sum of L_i^2 / (2 I_i), and each term alone would
+    // just turn the body about axis i at the rate L_i / I_i. Composing those
+    // turns symmetrically (half, half, whole, half, half) is second order,
+    // keeps the world momentum exactly and leaves no drift in the energy; a
+    // single turn about the whole rate vector, by contrast, pumps energy in at
+    // every step and walks the body over to its axis of least inertia.
+    const int* o = turnOrder_;
+    const double* iI = inverseInertia_;
+    double q[4] = {qw_, qx_, qy_, qz_};
+    turnAboutAxis(o[0], 0.5 * dt, iI, L, q);
+    turnAboutAxis(o[1], 0.5 * dt, iI, L, q);
+    turnAboutAxis(o[2], dt, iI, L, q);
+    turnAboutAxis(o[1], 0.5 * dt, iI, L, q);
+    turnAboutAxis(o[0], 0.5 * dt, iI, L, q);
+    const double n = 1.0 / std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    qw_ = q[0] * n;
+    qx_ = q[1] * n;
+    qy_ = q[2] * n;
+    qz_ = q[3] * n;
+    updateOrientationCache();
+    rotateSpeed_w = toWorld(Vec(L[0] * iI[0], L[1] * iI[1], L[2] * iI[2]));
 
     // Back to the origin.
     const Vec mc_w1 = toWorld(massCenter_l);

@@ -3,15 +3,19 @@
 //
 // The body origin is the reference point that gear, rotor and airframe
 // positions are given from; the mass centre lies at massCenter_l in body axes.
-// Body axes: x forward, y up, z right. World axes: y up.
+// Body axes: x forward, y up, z right. World axes: y up. The moments of inertia
+// are principal moments about the body axes through the mass centre.
 //
-// Integration: semi-implicit (symplectic) Euler on the mass centre; the
-// rotation follows Euler's equations I*dw/dt = M - w x (I*w), integrated in
-// their angular-momentum form (the moment changes the angular momentum, the
-// attitude turns by the rate that momentum gives), which keeps the gyroscopic
-// coupling and conserves angular momentum exactly when no moment acts. The
-// attitude is a unit quaternion, renormalised every step. Forces and moments
-// are constant over a step: the models add them before every step.
+// Integration: semi-implicit (symplectic) Euler on the mass centre, velocity
+// first, then position with the new velocity. The rotation follows Euler's
+// equations I*dw/dt = M - w x (I*w) in their angular-momentum form: the moment
+// changes the body-axes angular momentum first; the torque-free turn over the
+// step is then a symmetric composition of five turns about the principal
+// axes, each applied to the attitude and, the other way round, to the momentum.
+// World angular momentum is therefore kept to rounding when no moment acts, and
+// the kinetic energy stays within a bounded error of order (w*dt)^2 instead of
+// drifting. The attitude is a unit quaternion, renormalised every step. Forces
+// and moments are constant over a step: the models add them before every step.
 //
 // Degenerate bodies: a mass that is not positive gives no linear acceleration
 // (the body coasts at its velocity), and an axis whose moment of inertia is
@@ -41,8 +45,12 @@ public:
     DynamicBody& operator=(const DynamicBody&) = default;
     ~DynamicBody() override;
 
-    // Takes over every field of the state. The force and moment sums are kept.
+    // Takes over every field of the state. The force and moment sums and the
+    // last acceleration are kept: they belong to the step, not to the state.
     void init(const DynamicState& s);
+    // Yaw and roll in [-pi, pi], pitch in [-pi/2, pi/2]; init of the result
+    // rebuilds the attitude. With the nose straight up or down the roll is 0
+    // and the yaw carries the whole turn about the vertical.
     DynamicState getDynamicState() const;
 
     // dm kg added at body point p (negative removes), dI added to the moments
@@ -85,9 +93,12 @@ protected:
 
 private:
     void updateOrientationCache();
+    void updateInertiaCache();
 
     double qw_ = 1.0, qx_ = 0.0, qy_ = 0.0, qz_ = 0.0;  // attitude, body to world
     Math::Vector<3, double> momentOfInertia_{1.0, 1.0, 1.0};
+    double inverseInertia_[3] = {1.0, 1.0, 1.0};  // 1/I, 0 for an axis that does not turn
+    int turnOrder_[3] = {0, 1, 2};                // axes by rising moment of inertia
     Math::Vector<3, double> forceSum_w_;
     Math::Vector<3, double> momentSum_l_;  // about the mass centre
     Math::Vector<3, double> acceleration_l_;

@@ -14,7 +14,8 @@ struct DynamicState {
     float roll = 0.0f;                        // rad, about body x
     Math::Vector<3, double> rotateSpeed;      // rad/s, world axes
     double mass = 1.0;                        // kg
-    Math::Vector<3, double> momentOfInertia{1.0, 1.0, 1.0};  // principal moments about body x, y, z through the mass centre, kg m^2
+    // principal moments of inertia about body x, y, z through the mass centre, kg m^2
+    Math::Vector<3, double> momentOfInertia{1.0, 1.0, 1.0};
     Math::Vector<3, double> massCenter;       // mass centre, body axes, m
 };
 

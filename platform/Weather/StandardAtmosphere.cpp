@@ -7,20 +7,24 @@ namespace Weather {
 namespace {
 
 constexpr double kG0 = 9.80665;        // standard gravity, m/s^2
-constexpr double kR = 287.05287;       // specific gas constant of dry air, J/(kg K)
+// Specific gas constant of dry air, J/(kg K), from the gas constant and the
+// molar mass of air that the published tables are computed with.
+constexpr double kR = 8.31432 / 0.0289644;
 constexpr double kGamma = 1.4;         // ratio of specific heats
 constexpr double kT0 = 288.15;         // K
 constexpr double kP0 = 101325.0;       // Pa
 
 // Layers of the standard atmosphere: base altitude (m), base temperature (K),
-// lapse rate (K/m), base pressure (Pa).
+// lapse rate (K/m), base pressure (Pa). Each base pressure is the top of the
+// layer below, worked out with the constants above (the tables round them to
+// 22632.06 Pa and 5474.889 Pa), so that the pressure has no step at a base.
 struct Layer {
     double h, T, L, p;
 };
 constexpr Layer kLayers[] = {
-    {0.0, 288.15, -0.0065, 101325.0},
-    {11000.0, 216.65, 0.0, 22632.06},
-    {20000.0, 216.65, 0.001, 5474.889},
+    {0.0, kT0, -0.0065, kP0},
+    {11000.0, 216.65, 0.0, 22632.063973},
+    {20000.0, 216.65, 0.001, 5474.888670},
 };
 
 const Layer& layerOf(double h) {
@@ -60,7 +64,7 @@ void StandardAtmosphere::getAirState(const Math::Vector<3, double>& point_w, dou
 
 Math::Vector<3, double> StandardAtmosphere::getWindVelocity(const Math::Vector<3, double>&,
                                                             double heightAboveGround) const {
-    if (profileExponent_ == 0.0) return wind_;
+    if (!windProfile_) return wind_;
     if (!(heightAboveGround > 0.0)) return Math::Vector<3, double>();
     return wind_ * std::pow(heightAboveGround / referenceHeight_, profileExponent_);
 }

@@ -1,5 +1,6 @@
-// The international standard atmosphere (ICAO / ISO 2533), from the sea to
-// 32 km, with a sea-level temperature offset, a wind and a surface category.
+// The international standard atmosphere (ICAO / ISO 2533, the same as the
+// 1976 U.S. standard up to 32 km), from the sea to 32 km, with a sea-level
+// temperature offset, a wind and a surface category.
 //
 // Heights are the world y of the query point, taken as geopotential altitude
 // (the difference from geometric height is below 0.2 % up to 20 km).
@@ -34,15 +35,19 @@ public:
     // Constant wind, world axes, m/s (what blows at every height).
     void setWind(const Math::Vector<3, double>& wind_w) {
         wind_ = wind_w;
-        profileExponent_ = 0.0;
+        windProfile_ = false;
     }
     // Wind growing with height above ground by the power law
     // w(h) = wind_w * (h / referenceHeight)^exponent, zero at and below the ground.
-    // A typical open-terrain exponent is 1/7 with a 10 m reference height.
+    // A typical open-terrain exponent is 1/7 with a 10 m reference height. A
+    // reference height that is not positive falls back to 10 m; an exponent
+    // that is not positive gives wind_w at every height above the ground (a
+    // negative one would make the wind grow without bound toward the ground).
     void setWindProfile(const Math::Vector<3, double>& wind_w, double referenceHeight, double exponent) {
         wind_ = wind_w;
+        windProfile_ = true;
         referenceHeight_ = referenceHeight > 0.0 ? referenceHeight : 10.0;
-        profileExponent_ = exponent;
+        profileExponent_ = exponent > 0.0 ? exponent : 0.0;
     }
     Math::Vector<3, double> getWind() const { return wind_; }
 
@@ -56,7 +61,8 @@ private:
     double temperatureOffset_ = 0.0;
     Math::Vector<3, double> wind_{};
     double referenceHeight_ = 10.0;
-    double profileExponent_ = 0.0;  // 0: constant wind
+    double profileExponent_ = 0.0;
+    bool windProfile_ = false;  // false: the same wind at every height
     int surfaceCategory_ = 0;
 };
 
