@@ -398,5 +398,40 @@ int main() {
                   m.setSurfaceProp(0.0, Vec(0.0, ny, nz), Vec(0.2, 0.0, 0.0), Vec(), 0.0f, 0.0f);
               }));
     }
+    // A bare rigid body for every order of its principal moments, tumbling
+    // under a moment and an off-centre force, with mass changes with and
+    // without a change of inertia.
+    {
+        const double moments[6][3] = {{1, 2, 3}, {1, 3, 2}, {2, 1, 3}, {2, 3, 1}, {3, 1, 2}, {3, 2, 1}};
+        Digest d;
+        Vec last;
+        for (const auto& m : moments) {
+            DynamicBody b(0.01);
+            DynamicState s;
+            s.mass = 500.0;
+            s.momentOfInertia = Vec(1000.0 * m[0], 1000.0 * m[1], 1000.0 * m[2]);
+            s.massCenter = Vec(0.1, -0.2, 0.05);
+            s.rotateSpeed = Vec(0.3, 1.1, -0.7);
+            s.yaw = 0.4f;
+            s.pitch = -0.2f;
+            s.roll = 0.9f;
+            b.init(s);
+            for (int i = 0; i < 3000; ++i) {
+                b.addMoment_l(Vec(50.0 * std::sin(0.01 * i), 20.0, -30.0 * std::cos(0.02 * i)));
+                b.addForce_l(Vec(0.0, 4905.0, 100.0), Vec(1.0, 0.5, -0.3));
+                b.addForce_w(Vec(0.0, -4905.0, 0.0));
+                if (i % 500 == 0)
+                    b.changeMass__MassPos_l__MOI_l(-1.0, Vec(0.5, 0.0, 0.0), Vec());
+                if (i % 700 == 0)
+                    b.changeMass__MassPos_l__MOI_l(2.0, Vec(0.0, 0.3, 0.0), Vec(5.0, -3.0, 1.0));
+                b.simulate(0.01);
+                b.resetForce();
+                b.resetMoment();
+                addBody(d, b);
+            }
+            last = b.position_w;
+        }
+        print("body-inertia-orders", Result{d.value(), 18000, last});
+    }
     return 0;
 }
