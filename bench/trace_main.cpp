@@ -16,10 +16,12 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "Halvek/Atmosphere.h"
 #include "Tobrin/AIHelicopterFM.h"
+#include "Tobrin/AIRotor.h"
 #include "Weather/StandardAtmosphere.h"
 #include "common/Scenarios.h"
 
@@ -432,6 +434,56 @@ int main() {
             last = b.position_w;
         }
         print("body-inertia-orders", Result{d.value(), 18000, last});
+    }
+    // One rotor step over a sweep of collective, rotor speed, blade chord,
+    // density and air velocity: negative, zero and huge thrust, the root
+    // bracket running out, Newton using up its steps, ground effect.
+    {
+        Digest d;
+        DynamicBody b(0.006);
+        AIRotor rotor(&b, AIRotorInit());
+        struct Air : Weather::IAtmosphere {
+            double rho = 1.225;
+            void getAirTemperature(const Vec&, double* p, double* t) const override {
+                *p = 101325.0;
+                *t = 288.15;
+            }
+            void getAirState(const Vec&, double* p, double* t, double* a, double* r) const override {
+                *p = 101325.0;
+                *t = 288.15;
+                *a = 340.0;
+                *r = rho;
+            }
+            Vec getWindVelocity(const Vec&, double) const override { return Vec(3.0, 0.0, -1.0); }
+            int getSurfaceCategory(Vec) const override { return 0; }
+        } air;
+        rotor.atmosphere = &air;
+        int cases = 0;
+        for (double pitchDeg : {-20.0, -3.0, 0.0, 6.0, 12.0, 25.0, 60.0})
+            for (double rel : {0.0, 0.05, 1.0, 3.0})
+                for (double chord : {0.0, 0.53, 40.0})
+                    for (double rho : {0.0, 1.225, 1e-6})
+                        for (const Vec& v : {Vec(), Vec(40.0, 0.0, 0.0), Vec(10.0, -20.0, 5.0), Vec(0.0, 30.0, 0.0)}) {
+                            DynamicState s;
+                            s.position = Vec(0.0, 100.0, 0.0);
+                            s.velocity = v;
+                            s.rotateSpeed = Vec(0.0, 0.3, 0.0);
+                            s.pitch = 0.1f;
+                            b.init(s);
+                            air.rho = rho;
+                            rotor.pitch = pitchDeg * 0.017453292519943295;
+                            rotor.bladeChord = chord;
+                            rotor.omega = rel * rotor.omegaNom;
+                            rotor.shaftPower = 1e6;
+                            rotor.enginesEngaged = 2;
+                            rotor.heightAboveGround = 3.0;
+                            rotor.simulate(0.1);
+                            d.add(rotor.thrust);
+                            d.add(rotor.flowVelocity);
+                            d.add(rotor.omega);
+                            ++cases;
+                        }
+        print("rotor-sweep", Result{d.value(), cases, Vec(rotor.thrust, rotor.flowVelocity, rotor.omega)});
     }
     return 0;
 }
