@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 
 #include "Halvek/Atmosphere.h"
@@ -33,12 +34,13 @@ namespace {
 
 class Digest {
 public:
+    // A NaN counts as a NaN: its sign and payload depend on how the compiler
+    // ordered the operands, not on the arithmetic the code asks for.
+    void add(double v) { addBytes(std::isnan(v) ? std::numeric_limits<double>::quiet_NaN() : v); }
+    void add(float v) { addBytes(std::isnan(v) ? std::numeric_limits<float>::quiet_NaN() : v); }
     template <class T>
     void add(const T& v) {
-        unsigned char b[sizeof(T)];
-        std::memcpy(b, &v, sizeof(T));
-        for (unsigned char c : b)
-            h_ = (h_ ^ c) * 1099511628211ULL;
+        addBytes(v);
     }
     void add(const Vec& v) {
         add(v.x);
@@ -53,6 +55,14 @@ public:
     std::uint64_t value() const { return h_; }
 
 private:
+    template <class T>
+    void addBytes(const T& v) {
+        unsigned char b[sizeof(T)];
+        std::memcpy(b, &v, sizeof(T));
+        for (unsigned char c : b)
+            h_ = (h_ ^ c) * 1099511628211ULL;
+    }
+
     std::uint64_t h_ = 1469598103934665603ULL;
 };
 
@@ -197,9 +207,12 @@ struct Result {
     Vec position;
 };
 
+// A NaN printed without its sign, for the reason given at Digest.
+double canonical(double x) { return std::isnan(x) ? std::numeric_limits<double>::quiet_NaN() : x; }
+
 void print(const char* name, const Result& r) {
-    std::printf("%-24s %016llx %7d %a %a %a\n", name, static_cast<unsigned long long>(r.hash), r.frames, r.position.x,
-                r.position.y, r.position.z);
+    std::printf("%-24s %016llx %7d %a %a %a\n", name, static_cast<unsigned long long>(r.hash), r.frames,
+                canonical(r.position.x), canonical(r.position.y), canonical(r.position.z));
 }
 
 // Flies a helicopter for `seconds`, calling `script(h, t)` before each frame.
