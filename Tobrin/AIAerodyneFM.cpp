@@ -27,6 +27,10 @@ constexpr double kPayloadAtMassCenter = 99999.9;
 // First-order lag with time constant kLagTime and a rate cap; limits upper
 // bound first, then lower.
 inline double lag(double pos, double cmd, double rateLimit, double lo, double hi, double T) {
+    // A control that has reached its command stays there: the rate below
+    // would be a zero and the sums would give pos back (the clamps too, pos
+    // being in range). Only a -0 would come back as +0, so it takes the sums.
+    if (pos == cmd && !std::signbit(pos)) return pos;
     double rate = (cmd - pos) / kLagTime;
     rate = rate < rateLimit ? rate : rateLimit;
     rate = rate > -rateLimit ? rate : -rateLimit;

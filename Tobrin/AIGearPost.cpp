@@ -88,11 +88,11 @@ AIGearPostInit AIGearPost::getAIGearPostState() const {
 }
 
 void AIGearPost::simulate(double dt) {
-    // Wheel point in the world.
+    // Wheel point in the world: its height, and on a slope its whole position
+    // (the same sums as B + rotate(M, pos_l)).
     const Math::Matrix<3, float> M = body->getOrientation();
-    const Math::Matrix<3, float> MT = body->getOrientationT();
     const Vec B = body->position_w;
-    const Vec W = B + Math::rotate(M, pos_l);
+    const double Wy = B.y + (pos_l.x * double(M[0][1]) + pos_l.y * double(M[1][1]) + pos_l.z * double(M[2][1]));
     const Vec n = surfaceNormal_w;
     // Level ground unless the normal leans by more than about 2.6 degrees. A
     // normal with no upward part (ny = 0) counts as level too; a nearly
@@ -110,13 +110,15 @@ void AIGearPost::simulate(double dt) {
     }
 
     // Penetration of the wheel point below the plane.
-    double d = h - W.y;
-    if (sloped) d -= ((W.z - B.z) * n.z + (W.x - B.x) * n.x) / n.y;
+    double d = h - Wy;
+    if (sloped) {
+        const Vec W = B + Math::rotate(M, pos_l);
+        d -= ((W.z - B.z) * n.z + (W.x - B.x) * n.x) / n.y;
+    }
 
-    const Vec v = body->calcSpeedInPoint_l(pos_l);
-
-    // Wheel rotation from last step's rim speed, kept in (0, 2pi].
-    if (wheelRadius > 0.0) wheelPhase += wheelSpeed / wheelRadius * dt;
+    // Wheel rotation from last step's rim speed, kept in (0, 2pi]. A wheel at
+    // rest turns by nothing, and the division is saved.
+    if (wheelRadius > 0.0 && wheelSpeed != 0.0) wheelPhase += wheelSpeed / wheelRadius * dt;
     if (wheelPhase <= 0.0 || wheelPhase > kTwoPi) {
         double whole;
         wheelPhase = std::modf(wheelPhase / kTwoPi, &whole) * kTwoPi;
@@ -140,6 +142,10 @@ void AIGearPost::simulate(double dt) {
         if (selfAttitude) relativeYaw = 0.0f;
         return;
     }
+
+    // Only a post on the ground needs the velocity of its wheel point.
+    const Vec v = body->calcSpeedInPoint_l(pos_l);
+    const Math::Matrix<3, float> MT = body->getOrientationT();
 
     // Height of the strut top over the plane.
     const Vec T = B + Math::rotate(M, strutTop_l);

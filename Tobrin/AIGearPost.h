@@ -106,8 +106,12 @@ public:
 
     // One contact step of dt seconds (the owner's step).
     virtual void simulate(double dt);
-    // Hands the force of the last step to the body, at the strut top.
-    void applyForces() { body->addForce_l(force_l, strutTop_l); }
+    // Hands the force of the last step to the body, at the strut top. A post
+    // in the air has no force to hand over; adding exact zeros would leave the
+    // body's sums as they are, so the call is saved.
+    void applyForces() {
+        if (force_l.x != 0.0 || force_l.y != 0.0 || force_l.z != 0.0) body->addForce_l(force_l, strutTop_l);
+    }
 };
 
 }  // namespace Tobrin

@@ -429,13 +429,15 @@ void AIHelicopterFM::doSimulate() {
         apuRelativeRPM = a > 0.0 ? a : 0.0;
     }
 
-    // Engines: collective as throttle, rotor droop to the governor.
+    // Engines: collective as throttle, rotor droop to the governor (the
+    // engines do not touch the rotor, so one droop serves them all).
     double P = 0.0;
     int engaged = 0;
+    const double droop = 1.0 - relativeSpeed(*rotor);
     for (std::uint32_t i = 0; i < enginesNum; ++i) {
         AITurboshaft& e = *engines[i];
         e.throttle = throttlePos;
-        e.rotorDroop = 1.0 - relativeSpeed(*rotor);
+        e.rotorDroop = droop;
         e.simulate(dt);
         P += e.power;
         fuel -= e.fuelFlow * dt;
@@ -468,16 +470,17 @@ void AIHelicopterFM::doSimulate() {
     b = b < float(kTiltLimit) ? b : float(kTiltLimit);
     b = b > -float(kTiltLimit) ? b : -float(kTiltLimit);
 
-    // Thrust along the tilted shaft, at the hub (and at the rear rotor).
-    const Math::Matrix<3, float> tilt = attitudeMatrix(kNoYaw, a, b);
+    // Thrust along the tilted shaft (row 1 of attitudeMatrix(kNoYaw, a, b)),
+    // at the hub (and at the rear rotor).
+    const Math::Vector<3, float> shaft = tiltedShaft(a, b);
     const double thrust = rotor->thrust * rotorIF;
-    const Vec F = Math::row<float, double>(tilt, 1) * thrust;
+    const Vec F = Vec(double(shaft.x), double(shaft.y), double(shaft.z)) * thrust;
     body->addForce_l(F, rotorPos_l);
     if (rotorScheme == RotorSchemeTandem) body->addForce_l(F, airplane->tailPos_l);
 
-    // Yaw authority and damping.
+    // Yaw authority and damping; the airspeed matters only to a broken tail
+    // or a fading pedal.
     const Vec w = body->getRotateSpeed_l();
-    const double V = Math::length(va);
     double Kp = 1.0, Kd = 2.0;
     if (airplane->tailBroken) {
         if (rotorScheme == RotorSchemeTailRotor) {
@@ -488,12 +491,12 @@ void AIHelicopterFM::doSimulate() {
             const double Q = rotor->destroyed ? 0.0 : -rotor->omegaSign * P / om;
             body->addMoment_l(Vec(0.0, Q, 0.0));
         } else if (rotorScheme == RotorSchemeBalanced) {
-            Kd = 2.0 - V / 44.0;
+            Kd = 2.0 - Math::length(va) / 44.0;
             if (Kd < 0.0) Kd = 0.0;
             Kp = Kd / 2.0;
         }
     } else if (pedalFade && rotorScheme == RotorSchemeBalanced) {
-        Kp = 1.0 - V / 88.0;
+        Kp = 1.0 - Math::length(va) / 88.0;
         if (Kp < 0.0) Kp = 0.0;
     }
     body->addMoment_l(Vec(-kRollPitchDamping * w.x, -(Kp * thrust / 3.0) * rudderPos - w.y * Kd * thrust / 10.0,

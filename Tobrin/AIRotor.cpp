@@ -133,20 +133,34 @@ double AIRotor::calcRotorInductiveSpeed(double T) {
     auto f = [&](double x) { return x * x * x * x + a * x * x * x + e * x * x - d; };
     auto df = [&](double x) { return 4.0 * x * x * x + 3.0 * a * x * x + 2.0 * e * x; };
 
-    // Bracket the non-negative root; hi starts Newton whether or not it was found.
+    // Bracket the non-negative root; hi starts Newton whether or not it was
+    // found. The bracket moves by its own width, so every lo after the first
+    // is the previous hi (both stay even integers, exactly) and takes over its
+    // f; so does Newton's start, when the search stopped at a sign change.
     double lo = 0.0, hi = kBracketWidth;
-    for (int shifts = 0; shifts < kBracketShifts && f(lo) * f(hi) > 0.0; ++shifts) {
+    double fLo = f(lo), fHi = 0.0;
+    bool fHiKnown = false;
+    for (int shifts = 0; shifts < kBracketShifts; ++shifts) {
+        fHi = f(hi);
+        if (!(fLo * fHi > 0.0)) {
+            fHiKnown = true;
+            break;
+        }
         lo += kBracketWidth;
         hi += kBracketWidth;
+        fLo = fHi;
     }
 
     double x = hi, xPrev = hi;
+    double fx = fHiKnown ? fHi : f(hi);
     int steps = 0;
-    do {
+    for (;;) {
         xPrev = x;
-        x = x - f(x) / df(x);
+        x = x - fx / df(x);
         ++steps;
-    } while (std::fabs(xPrev - x) > kRootTolerance && steps < kNewtonSteps);
+        if (!(std::fabs(xPrev - x) > kRootTolerance && steps < kNewtonSteps)) break;
+        fx = f(x);
+    }
     // A search that used up its steps (slow near a multiple root at zero
     // thrust) settles between its last two points.
     if (steps == kNewtonSteps) x = (x + xPrev) / 2.0;

@@ -9,6 +9,8 @@
 // kNoYaw (2pi rounded to float) therefore gives exactly no yaw.
 #pragma once
 
+#include <cmath>
+
 #include "Math/Matrix.h"
 #include "Tobrin/Export.h"
 
@@ -18,6 +20,17 @@ namespace Tobrin {
 constexpr float kNoYaw = 6.2831855f;
 
 TOBRIN_API Math::Matrix<3, float> attitudeMatrix(float yaw, float pitch, float roll);
+
+// Row 1 of attitudeMatrix(kNoYaw, pitch, roll), the direction of a tilted
+// rotor shaft, to the last bit: with no yaw the reduced angle is exactly 0,
+// its sine +0 and its cosine 1, so the same single-precision sums come out
+// without the yaw's trigonometry and the two rows nobody reads.
+inline Math::Vector<3, float> tiltedShaft(float pitch, float roll) {
+    const float s1 = 0.0f, c1 = 1.0f;
+    const float s2 = std::sin(pitch), c2 = std::cos(pitch);
+    const float s3 = std::sin(roll), c3 = std::cos(roll);
+    return Math::Vector<3, float>(-(s3 * s1) - s2 * c1 * c3, c3 * c2, s3 * c1 - s2 * s1 * c3);
+}
 
 }  // namespace Tobrin
 }  // namespace Karvex

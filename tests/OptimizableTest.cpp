@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Tobrin/AttitudeMatrix.h"
@@ -92,4 +93,20 @@ TEST(AttitudeMatrix, TiltRowOneIsTheShaftDirection) {
         EXPECT_NEAR(n, 1.0f, 1e-6f);
     }
     EXPECT_NEAR(M[0][1] * M[1][2] - M[0][2] * M[1][1], M[2][0], 1e-6f);
+}
+
+TEST(AttitudeMatrix, TiltedShaftIsRowOneBitForBit) {
+    // The helicopter takes its thrust direction from tiltedShaft; it must be
+    // the very numbers of attitudeMatrix, including the signs of zeros.
+    const float special[] = {0.0f, -0.0f, 0.35f, -0.35f, 1.5707964f, 3.1415927f, -2.0f, 1e-30f};
+    auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    auto check = [&](float p, float r) {
+        const auto M = attitudeMatrix(kNoYaw, p, r);
+        const auto s = Karvex::Tobrin::tiltedShaft(p, r);
+        EXPECT_TRUE(same(s.x, M[1][0]) && same(s.y, M[1][1]) && same(s.z, M[1][2])) << p << " " << r;
+    };
+    for (float p : special)
+        for (float r : special) check(p, r);
+    for (int i = -400; i <= 400; ++i)
+        for (int k = -40; k <= 40; ++k) check(0.001f * float(i), 0.00913f * float(k));
 }

@@ -23,9 +23,10 @@ inline void qmul(double aw, double ax, double ay, double az, double bw, double b
 // stays as it is. tan(angle/2) comes from its series to the cube term, good
 // to (rate*h)^5, which saves the trigonometry; the turn itself is an exact
 // rotation whatever the angle, so |L| and the world momentum are kept.
-inline void turnAboutAxis(int i, double h, const double inverseInertia[3], double L[3], double q[4]) {
-    static constexpr int kNext[3] = {1, 2, 0};
-    const int j = kNext[i], k = kNext[j];
+// The axis is a template argument so that L and q stay in registers.
+template <int i>
+inline void turnAboutAxis(double h, const double inverseInertia[3], double L[3], double q[4]) {
+    constexpr int j = (i + 1) % 3, k = (j + 1) % 3;
     const double x = 0.5 * h * L[i] * inverseInertia[i];
     const double b = x * (1.0 + x * x * (1.0 / 3.0));  // tan(angle/2)
     const double d = 1.0 / (1.0 + b * b);
@@ -40,6 +41,16 @@ inline void turnAboutAxis(int i, double h, const double inverseInertia[3], doubl
     q[1 + i] = vi + b * w;
     q[1 + j] = vj + b * vk;
     q[1 + k] = vk - b * vj;
+}
+
+// The symmetric composition (half, half, whole, half, half) with axis a outermost.
+template <int a, int b, int c>
+inline void turnFree(double dt, const double inverseInertia[3], double L[3], double q[4]) {
+    turnAboutAxis<a>(0.5 * dt, inverseInertia, L, q);
+    turnAboutAxis<b>(0.5 * dt, inverseInertia, L, q);
+    turnAboutAxis<c>(dt, inverseInertia, L, q);
+    turnAboutAxis<b>(0.5 * dt, inverseInertia, L, q);
+    turnAboutAxis<a>(0.5 * dt, inverseInertia, L, q);
 }
 
 }  // namespace
@@ -136,7 +147,9 @@ void DynamicBody::changeMass__MassPos_l__MOI_l(double dm, const Vec& p, const Ve
     if (m1 != 0.0) massCenter_l = (massCenter_l * mass + p * dm) / m1;
     mass = m1;
     momentOfInertia_ += dI;
-    updateInertiaCache();
+    // The fuel burnt in every step changes the mass alone; the inverse
+    // moments and the turn order stay valid then.
+    if (dI.x != 0.0 || dI.y != 0.0 || dI.z != 0.0) updateInertiaCache();
 }
 
 void DynamicBody::addForce_w(const Vec& F) { forceSum_w_ += F; }
@@ -184,14 +197,16 @@ void DynamicBody::doSimulate() {
     // keeps the world momentum exactly and leaves no drift in the energy; a
     // single turn about the whole rate vector, by contrast, pumps energy in at
     // every step and walks the body over to its axis of least inertia.
-    const int* o = turnOrder_;
     const double* iI = inverseInertia_;
     double q[4] = {qw_, qx_, qy_, qz_};
-    turnAboutAxis(o[0], 0.5 * dt, iI, L, q);
-    turnAboutAxis(o[1], 0.5 * dt, iI, L, q);
-    turnAboutAxis(o[2], dt, iI, L, q);
-    turnAboutAxis(o[1], 0.5 * dt, iI, L, q);
-    turnAboutAxis(o[0], 0.5 * dt, iI, L, q);
+    switch (turnOrder_[0] * 3 + turnOrder_[1]) {
+        case 0 * 3 + 1: turnFree<0, 1, 2>(dt, iI, L, q); break;
+        case 0 * 3 + 2: turnFree<0, 2, 1>(dt, iI, L, q); break;
+        case 1 * 3 + 0: turnFree<1, 0, 2>(dt, iI, L, q); break;
+        case 1 * 3 + 2: turnFree<1, 2, 0>(dt, iI, L, q); break;
+        case 2 * 3 + 0: turnFree<2, 0, 1>(dt, iI, L, q); break;
+        default: turnFree<2, 1, 0>(dt, iI, L, q); break;
+    }
     const double n = 1.0 / std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
     qw_ = q[0] * n;
     qx_ = q[1] * n;
