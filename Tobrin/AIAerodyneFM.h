@@ -56,6 +56,8 @@ enum AIFreezeState : std::int32_t {
 
 class TOBRIN_API AIAerodyneFM : public Optimizable {
 public:
+    // step: the first step's length, s, until the model picks 0.006 or 0.02
+    // itself; one that is not positive and finite gives 0.006.
     explicit AIAerodyneFM(double step = 0.006);
     AIAerodyneFM(const AIAerodyneInit& init, double step);
     AIAerodyneFM(const AIAerodyneFM& other);

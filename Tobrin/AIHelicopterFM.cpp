@@ -3,6 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <new>
 
 #include "Tobrin/AttitudeMatrix.h"
 
@@ -177,7 +178,11 @@ void AIHelicopterFM::copyParts(const AIHelicopterFM& o) {
 
 void AIHelicopterFM::init(const AIHelicopterInit& r) {
     // The helicopter's own parts are allocated first: a failure (a negative
-    // blade count) leaves the model as it was.
+    // blade count) leaves the model as it was. A negative count is refused here rather
+    // than in new[]: some compilers pass it on as a huge size, which fails as
+    // bad_alloc (or aborts under a sanitizer) instead of the array-length
+    // exception, so every build now fails the same way.
+    if (r.bladesNum < 0) throw std::bad_array_new_length();
     std::unique_ptr<double[]> blades(new double[r.bladesNum]);
     std::unique_ptr<AITurboshaft*[]> newEngines(new AITurboshaft*[r.enginesNum]());
     std::unique_ptr<std::unique_ptr<AITurboshaft>[]> owners(new std::unique_ptr<AITurboshaft>[r.enginesNum]);
