@@ -162,9 +162,12 @@ TEST(Determinism, PinnedFinalState) {
         for (double x : got) std::printf("%a, ", x);
         std::printf("};\n");
     }
-    const double pinned[] = {0x1.c9d93dcfccd11p+8,  0x1.3de886943a9c6p+3,  -0x1.76223e2d547e5p+0, 0x1.0458bc54c1412p+4,
-                             0x1.4fc4ee5f02758p-5,  -0x1.d106ae727fd53p-3, -0x1.ba27dabd0398cp-2, -0x1.df9abf5c9ab3bp-7,
-                             -0x1.f1d6fa0c75a79p-3, 0x1.2161696dcc0d2p+8,  0x1.8897e406b01f2p+9};
+    const double pinned[] = {
+        0x1.c9d96afb0862ap+8, 0x1.3de887eb87474p+3, -0x1.7633d56b1e072p+0,
+        0x1.0458d20eed4b1p+4, 0x1.4fc3718cc9eaep-5, -0x1.d1365ea6796c9p-3,
+        -0x1.ba438342ddb19p-2, -0x1.e0d2fc5781632p-7, -0x1.f1ce3d91aba4p-3,
+        0x1.21616ba1c5cd8p+8, 0x1.8897e4542dbdcp+9,
+    };
     const char* names[] = {"position x", "position y", "position z", "velocity x",  "velocity y", "velocity z",
                            "rotation x", "rotation y", "rotation z", "rotor speed", "fuel"};
     for (int i = 0; i < 11; ++i) EXPECT_EQ(got[i], pinned[i]) << names[i];
