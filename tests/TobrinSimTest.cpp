@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FleetApi.h"
@@ -206,6 +207,33 @@ TEST(TobrinSimRun, ObserverSeesEveryFrameAndTheFirstPhase) {
     EXPECT_NEAR(o.simulatedSeconds, 5.0, 1e-12);
     EXPECT_EQ(c.samples, 251);  // the placement, then every frame
     EXPECT_EQ(c.changes, 1);
+}
+
+TEST(TobrinSimRun, OutcomeChecksSayWhatWentWrong) {
+    const struct {
+        const char* scenario;
+        std::vector<std::pair<int, double>> damage;
+        const char* reason;
+    } cases[] = {
+        // A failed engine stays at rest when the start sequence starts it.
+        {"ground-start", {{11, 0.0}}, "engine 1 never started"},
+        {"ground-start", {{12, 0.0}}, "engine 2 never started"},
+        // Without its main wheels it sits back on its tail, 14 deg nose up;
+        // the idling rotor's thrust, leaning aft with it, asks more of the
+        // tyres than the 4 % of their load their static hold gives: it creeps.
+        {"deck-landing", {{84, 0.0}, {85, 0.0}}, "did not come to rest on the deck"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<Scenario> s = makeScenario(c.scenario);
+        RunConfig cfg;
+        cfg.quick = true;
+        cfg.damage = c.damage;
+        const Outcome o = run(*s, cfg, nullptr);
+        EXPECT_FALSE(o.ok) << c.reason;
+        bool said = false;
+        for (const std::string& f : o.failures) said = said || f.find(c.reason) != std::string::npos;
+        EXPECT_TRUE(said) << c.reason << " not in\n" << failures(o);
+    }
 }
 
 // ---------------------------------------------------------------- ground

@@ -23,11 +23,12 @@ constexpr double kDeckHeight = 12.0;      // m above the sea
 constexpr double kSpotForward = -40.0;    // landing spot, m ahead of the ship's centre (so: aft)
 constexpr double kApproachHeight = 15.0;  // m over the deck
 
-ShipDeck* makeShip() { return new ShipDeck(Vec(), kDeckHeight, kShipSpeed, 0.0, kShipYawRate, 150.0, 22.0); }
-
 class DeckLanding : public HelicopterScenario {
 public:
-    DeckLanding() : HelicopterScenario(std::unique_ptr<Ground>(makeShip())) {}
+    // A deck 150 m by 22 m, the ship's centre starting at the world origin, heading along +x.
+    DeckLanding()
+        : HelicopterScenario(
+              std::make_unique<ShipDeck>(Vec(), kDeckHeight, kShipSpeed, 0.0, kShipYawRate, 150.0, 22.0)) {}
 
     const char* name() const override { return "deck-landing"; }
     double timeLimit() const override { return 400.0; }
@@ -170,12 +171,12 @@ private:
     void fly(double t, double dt) {
         Guidance& g = guidance_;
         if (stage_ == Stage::Touchdown || stage_ == Stage::OnDeck) {
-            // Collective down over 3 s; from then on brakes and gear hold it.
-            const double down = std::min(1.0, (t - touchdown_) / 3.0);
-            g.vertical = Guidance::Vertical::Collective;
-            g.collective = collectiveAtTouchdown_ * (1.0 - down);
-            g.horizontal = Guidance::Horizontal::Level;
-            g.heading = Guidance::Heading::Free;
+            // Cyclic and pedals centred, collective down over 3 s; from then
+            // on brakes and gear hold it.
+            Controls c;
+            c.throttle = collectiveAtTouchdown_ * (1.0 - std::min(1.0, (t - touchdown_) / 3.0));
+            apply(heli_, c);
+            return;
         } else {
             g.horizontal = Guidance::Horizontal::Position;
             g.position = ref_;

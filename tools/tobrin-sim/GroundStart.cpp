@@ -56,10 +56,11 @@ public:
                     abort("engine 1 never started (the start sequence stalled in the APU phase)");
                 break;
             case Stage::Engine1:
+                // Engine 2 is started once engine 1 passes 70 %.
                 if (engine(2) > 0.0)
                     enter(Stage::Engine2, "engine 2 start", t);
                 else if (inPhase > 120.0)
-                    abort("engine 1 never reached 70 % (engine 2 was never started)");
+                    abort(engine(1) > 0.7 ? "engine 2 never started" : "engine 1 never reached 70 %");
                 break;
             case Stage::Engine2:
                 if (engine(2) > 0.7)

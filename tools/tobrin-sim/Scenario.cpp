@@ -72,6 +72,7 @@ std::unique_ptr<Scenario> makeScenario(const std::string& name) {
 Outcome run(Scenario& s, const RunConfig& cfg, Observer* observer) {
     Outcome out;
     s.setUp(cfg);
+    for (const auto& d : cfg.damage) s.aircraft().setStructureIF(d.first, d.second);
     const double dt = 1.0 / cfg.rate;
     long n = 0;
     double t = 0.0;
@@ -88,6 +89,7 @@ Outcome run(Scenario& s, const RunConfig& cfg, Observer* observer) {
             finished = true;
             break;
         }
+        if (!s.aborted().empty()) break;
         s.aircraft().simulate(dt);
         t = double(++n) * dt;  // no drift over a long run
         s.afterFrame(t);

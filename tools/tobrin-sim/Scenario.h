@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Ground.h"
@@ -22,6 +23,9 @@ namespace TobrinSim {
 struct RunConfig {
     double rate = 60.0;  // host frames per second
     bool quick = false;  // a shortened script, for the test suite
+    // Damage the host reports right after placement, as setStructureIF
+    // (element, integrity) pairs: faults to see a scenario fail on.
+    std::vector<std::pair<int, double>> damage;
 };
 
 // A named result of a run (a time, a distance, a count) for reports and tests.

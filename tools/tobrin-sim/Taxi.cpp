@@ -11,6 +11,11 @@
 // protected members, open to derived models, and the leg itself offers
 // setRelativeYaw. So the host derives a thin SteeredAerodyne that adds one
 // setter for the tiller; the library is used as it is.
+//
+// A slope this gentle the gear takes as level in its geometry (the normal's
+// vertical part is above 0.999), so the aircraft stands level; the slope acts
+// through the lean of the normal force, a push of g tan 1.5 deg downhill
+// that the rolling tyres, and then the brakes, must hold against.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -60,8 +65,7 @@ public:
     void setUp(const RunConfig& cfg) override {
         quick_ = cfg.quick;
         aircraft_.setFuel(500.0);
-        // Level, a few centimetres up: the uphill main wheel would otherwise
-        // start inside the sloping ground. It settles in the first second.
+        // A few centimetres up; it settles onto its struts in the first second.
         const double h = pad_.surfaceAt(Vec()).height;
         aircraft_.initHotStart(Vec(0.0, h + restingHeight_ + 0.05, 0.0), 0.0f, headingVector(0.0) * kRollSpeed);
         pad_.report(aircraft_);
@@ -119,10 +123,10 @@ public:
             }
         }
         // The tiller: nose wheel toward the heading, turned at a limited rate.
-        double want = 0.0;
-        if (stage_ != Stage::Roll || inPhase > 1.0)
-            want = std::max(-kMaxSteer, std::min(kMaxSteer, 1.5 * headingError(heading, yaw)));
-        if (stage_ == Stage::Roll && inPhase <= 1.0) want = 0.0;  // settling onto the slope first
+        // Straight ahead in the first second, while it settles onto its struts.
+        const bool settling = stage_ == Stage::Roll && inPhase <= 1.0;
+        const double want =
+            settling ? 0.0 : std::max(-kMaxSteer, std::min(kMaxSteer, 1.5 * headingError(heading, yaw)));
         steer_ += std::max(-kSteerRate * dt, std::min(kSteerRate * dt, want - steer_));
         aircraft_.steer(steer_);
         maxSteer_ = std::max(maxSteer_, std::fabs(aircraft_.steering()));
