@@ -53,12 +53,17 @@ AIGearPost* clonePost(const AIGearPost* src, DynamicBody* body) {
     return p;
 }
 
+// The constructor's step length, until the first step picks its own. One
+// that is not a positive finite number would never run a step (or, for the
+// body, never finish one), so the model starts at its near-ground step.
+inline double usableStep(double s) { return s > 0.0 && s < HUGE_VAL ? s : kNearStep; }
+
 }  // namespace
 
 AIAerodyneFM::AIAerodyneFM(double s) : AIAerodyneFM(AIAerodyneInit(), s) {}
 
 AIAerodyneFM::AIAerodyneFM(const AIAerodyneInit& r, double s)
-    : Optimizable(s),
+    : Optimizable(usableStep(s)),
       body(nullptr),
       mainPost1(nullptr),
       mainPost2(nullptr),
@@ -79,7 +84,7 @@ AIAerodyneFM::AIAerodyneFM(const AIAerodyneInit& r, double s)
       rudderPos(0.0),
       throttlePos(0.0),
       freeze(AIFreezeNone) {
-    std::unique_ptr<DynamicBody> b(new DynamicBody(s));
+    std::unique_ptr<DynamicBody> b(new DynamicBody(step));
     std::unique_ptr<AIGearPost> m1(new AIGearPost(b.get()));
     std::unique_ptr<AIGearPost> m2(new AIGearPost(b.get()));
     std::unique_ptr<AIGearPost> sp(new AIGearPost(b.get()));

@@ -56,6 +56,8 @@ enum AIFreezeState : std::int32_t {
 
 class TOBRIN_API AIAerodyneFM : public Optimizable {
 public:
+    // step: the first step's length, s, until the model picks 0.006 or 0.02
+    // itself; one that is not positive and finite gives 0.006.
     explicit AIAerodyneFM(double step = 0.006);
     AIAerodyneFM(const AIAerodyneInit& init, double step);
     AIAerodyneFM(const AIAerodyneFM& other);
@@ -67,7 +69,9 @@ public:
     // every leg to half its stroke.
     void init(const AIAerodyneInit& r);
 
-    // --- placement (rad, m, m/s, world axes)
+    // --- placement. pos: body origin, world axes, m; vel: world axes, m/s;
+    // yaw (about world up, + turns the nose from +x toward -z), pitch (nose
+    // up +), roll (about body x): rad. The rest of the body's state is kept.
     void setPositionState(const Math::Vector<3, double>& pos, const Math::Vector<3, double>& vel, float yaw,
                           float pitch, float roll);
     // In the air at the given attitude.
@@ -86,7 +90,8 @@ public:
     virtual void setSurfaceProp(double height, Math::Vector<3, double> normal, Math::Vector<3, double> velocity,
                                 Math::Vector<3, double> surfaceCenter_w, float surfaceYawRate, float surfaceYaw);
 
-    // Damage and power plant: nothing in the base model.
+    // Damage (element: the host's structure index; integrity 1 intact, 0
+    // destroyed) and power plant: nothing in the base model.
     virtual void setStructureIF(int element, double integrity);
     virtual void start();
     virtual void stop();
@@ -94,9 +99,10 @@ public:
     virtual double getFuel() const { return fuel; }  // kg
     // 0 for any index in the base model.
     virtual double getEngineRelativeRPM(int engine) const;
-    // Relative strut compression of the leg with that gear index, 0 extended to 1 bottomed.
+    // Relative strut compression of the leg with that gear index (0 support,
+    // 1 and 2 main; any other 0), 0 extended to 1 bottomed.
     virtual double getStrutCompression(int gear) const;
-    // Fraction of a wheel turn of the leg with that gear index.
+    // Fraction of a wheel turn of the leg with that gear index, 0..1.
     virtual double getWheelRotationPhase(int gear) const;
     // Steering of the support leg as a fraction of its limit, -1 to 1.
     virtual double getSupportGearPostRelativeYaw() const;
@@ -104,8 +110,8 @@ public:
     // --- freeze, load, controls
     void setFreeze(AIFreezeState state);
     AIFreezeState getFreeze() const { return freeze; }
-    // Adds mass kg (negative removes) at body point point_l; (99999.9, 99999.9,
-    // 99999.9) means the current mass centre. Inertia is not changed.
+    // Adds mass kg (negative removes) at point_l (body axes, m); (99999.9,
+    // 99999.9, 99999.9) means the current mass centre. Inertia is not changed.
     void setPayload(double mass, const Math::Vector<3, double>& point_l);
     // Fuel on board, kg (negative gives 0); the body's mass follows in the next step.
     void setFuel(double fuel);
@@ -118,28 +124,31 @@ public:
     // --- read-back
     Math::Vector<3, double> getPosition() const { return body->position_w; }  // world, m
     // Position extrapolated to the host's current time (position + accumulator * velocity).
-    Math::Vector<3, double> getTimePosition() const;
-    Math::Vector<3, double> getVelocity_w() const { return body->velocity_w; }        // m/s
-    Math::Vector<3, double> getRotateSpeed_w() const { return body->rotateSpeed_w; }  // rad/s
-    Math::Vector<3, double> getVelocity_l() const { return body->getVelocity_l(); }
-    Math::Vector<3, double> getRotateSpeed_l() const { return body->getRotateSpeed_l(); }
+    Math::Vector<3, double> getTimePosition() const;  // world, m
+    Math::Vector<3, double> getVelocity_w() const { return body->velocity_w; }        // world, m/s
+    Math::Vector<3, double> getRotateSpeed_w() const { return body->rotateSpeed_w; }  // world, rad/s
+    Math::Vector<3, double> getVelocity_l() const { return body->getVelocity_l(); }        // body axes, m/s
+    Math::Vector<3, double> getRotateSpeed_l() const { return body->getRotateSpeed_l(); }  // body axes, rad/s
     Math::Matrix<3, float> getOrientation() const { return body->getOrientation(); }  // rows: body axes in world
-    double getYaw() const;    // rad
-    double getPitch() const;  // rad
-    double getRoll() const;   // rad
-    // Angles of attack and sideslip of the body velocity, rad, computed at most
-    // once per step however often they are read.
+    double getYaw() const;    // rad, as in setPositionState
+    double getPitch() const;  // rad, nose up +, -pi/2..pi/2
+    double getRoll() const;   // rad, about body x
+    // Angles of attack (air from below +, -pi..pi) and sideslip (motion toward
+    // body +z +, -pi/2..pi/2) of the body velocity, rad, computed at most once
+    // per step however often they are read.
     double getCommonAoA();
     double getCommonAoS();
     // Load factor in body axes, in g: (0, 1, 0) at rest on level ground.
     Math::Vector<3, double> calcGFactor() const;
+    // Lagged control positions (not the commands): stick and pedals -1..1,
+    // throttle 0..1.
     double getStickXPos() const { return stickXPos; }
     double getStickZPos() const { return stickZPos; }
     double getRudderPos() const { return rudderPos; }
     double getThrottlePos() const { return throttlePos; }
-    const DynamicBody* getDynamicBody() const { return body; }
+    const DynamicBody* getDynamicBody() const { return body; }  // read-only
     // The aircraft can roll on its wheels: main wheels present and no indexed
-    // leg's wheel below half integrity.
+    // leg's wheel at or below half integrity.
     bool isGroundMobility() const;
 
 protected:
@@ -162,7 +171,8 @@ protected:
     // --- load
     double fuel;         // kg on board, never negative
     double appliedFuel;  // kg of fuel the body currently carries
-    // --- commands (setters) and lagged positions (the step)
+    // --- commands (setters) and lagged positions (the step): stick and
+    // pedals -1..1, throttle 0..1
     double stickXCmd;
     double stickZCmd;
     double rudderCmd;

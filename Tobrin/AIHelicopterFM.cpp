@@ -3,6 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <new>
 
 #include "Tobrin/AttitudeMatrix.h"
 
@@ -79,7 +80,8 @@ AIHelicopterFM::AIHelicopterFM(const AIHelicopterInit& r)
       rotorPos_l(),
       enginesNum(0),
       APU_RPM_Delay(r.APU_RPM_Delay),
-      bladeIFCount(0) {
+      bladeIFCount(0),
+      tailLost(false) {
     try {
         airplane = new AIHAirplane(body);
         rotor = new AIRotor(body);
@@ -103,7 +105,8 @@ AIHelicopterFM::AIHelicopterFM(const AIHelicopterFM& o)
       tailGearPost(nullptr),
       bladeIF(nullptr),
       enginesNum(0),
-      bladeIFCount(0) {
+      bladeIFCount(0),
+      tailLost(false) {
     try {
         copyParts(o);
     } catch (...) {
@@ -170,19 +173,36 @@ void AIHelicopterFM::copyParts(const AIHelicopterFM& o) {
     rotorScheme = o.rotorScheme;
     rotorPos_l = o.rotorPos_l;
     APU_RPM_Delay = o.APU_RPM_Delay;
+    tailLost = o.tailLost;
 }
 
 void AIHelicopterFM::init(const AIHelicopterInit& r) {
-    // What can fail is allocated first: a failure (a negative blade count)
-    // leaves the model as it was.
+    // The helicopter's own parts are allocated first: a failure (a negative
+    // blade count) leaves the model as it was. A negative count is refused here rather
+    // than in new[]: some compilers pass it on as a huge size, which fails as
+    // bad_alloc (or aborts under a sanitizer) instead of the array-length
+    // exception, so every build now fails the same way.
+    if (r.bladesNum < 0) throw std::bad_array_new_length();
     std::unique_ptr<double[]> blades(new double[r.bladesNum]);
     std::unique_ptr<AITurboshaft*[]> newEngines(new AITurboshaft*[r.enginesNum]());
     std::unique_ptr<std::unique_ptr<AITurboshaft>[]> owners(new std::unique_ptr<AITurboshaft>[r.enginesNum]);
     for (std::uint32_t i = 0; i < r.enginesNum; ++i) owners[i].reset(new AITurboshaft(body, r));
+    // A nose wheel ahead of the origin leaves the tail unprotected: a skid.
+    // The support leg (single or pair) will stand at the record's x.
     std::unique_ptr<AIGearPost> tail;
+    if (r.supportGearPos_l.x > 0.0) {
+        AIGearPostInit p;
+        p.pos_l = Vec(r.tailPos_l.x, 0.0, 0.0);
+        p.strutLength = 0.1;
+        p.springPreload = 0.0;
+        p.springStiffness = 2000000.0;
+        p.springExponent = 3.0;
+        p.damping = 100000.0;
+        p.wheelRadius = 0.0;
+        tail.reset(new AIGearPost(body, p));
+    }
 
-    // Body and gear first: the airframe's fore point and the tail skid
-    // depend on them.
+    // Body and gear first: the airframe's fore point depends on them.
     AIAerodyneFM::init(r);
     rotorScheme = r.rotorScheme;
     rotorPos_l = Vec(r.rotorPosX, r.rotorPosY, 0.0);
@@ -205,20 +225,10 @@ void AIHelicopterFM::init(const AIHelicopterInit& r) {
         p->setSelfAttitude(true);
     }
 
-    // A nose wheel ahead of the origin leaves the tail unprotected: a skid.
     delete tailGearPost;
-    tailGearPost = nullptr;
-    if (supportPost->pos_l.x > 0.0) {
-        AIGearPostInit p;
-        p.pos_l = Vec(r.tailPos_l.x, 0.0, 0.0);
-        p.strutLength = 0.1;
-        p.springPreload = 0.0;
-        p.springStiffness = 2000000.0;
-        p.springExponent = 3.0;
-        p.damping = 100000.0;
-        p.wheelRadius = 0.0;
-        tailGearPost = new AIGearPost(body, p);
-    }
+    tailGearPost = tail.release();
+    // The body has its boom again.
+    tailLost = false;
 
     delete[] bladeIF;
     bladeIFCount = r.bladesNum;
@@ -321,7 +331,9 @@ void AIHelicopterFM::setStructureIF(int element, double integrity) {
         case 55: {
             const bool was = airplane->tailBroken;
             airplane->tailBroken = destroyed;
-            if (destroyed && !was && rotorScheme != RotorSchemeTandem) loseTail();
+            // A boom lost, reported repaired and lost again is lost once: its
+            // mass is not given back when the flag clears.
+            if (destroyed && !was && rotorScheme != RotorSchemeTandem && !tailLost) loseTail();
             break;
         }
         case 63:
@@ -377,6 +389,7 @@ void AIHelicopterFM::setStructureIF(int element, double integrity) {
 }
 
 void AIHelicopterFM::loseTail() {
+    tailLost = true;
     // Mass of the tail boom, growing with the cube of its length.
     const double x = airplane->tailPos_l.x;
     double m = 0.0;

@@ -38,7 +38,7 @@ struct TOBRIN_API AIHelicopterInit : AIAerodyneInit, AIRotorInit, AITurboshaftIn
     std::int32_t rotorScheme = RotorSchemeTailRotor;  // one of AIRotorScheme
     double rotorPosX = 0.13;                          // main rotor hub, body x, m
     double rotorPosY = 2.0;                           // main rotor hub, body y, m (z is 0)
-    std::uint32_t enginesNum = 2;                     // engines, all built from the one engine record
+    std::uint32_t enginesNum = 2;                     // engines (0 valid), all built from the one engine record
     double APU_RPM_Delay = 0.0;  // s from the start of the start sequence until the APU spins up
 
     AIHelicopterInit() {
@@ -61,6 +61,7 @@ public:
     // count fails with the standard allocation exception.
     void init(const AIHelicopterInit& init);
 
+    // Arguments as for the aerodyne (world axes, m, m/s, rad).
     // In the air with the engines running and the rotor spun up (30 s of
     // engine and rotor warm-up at 16.5 deg of pitch).
     void initAirStart(const Math::Vector<3, double>& pos, const Math::Vector<3, double>& vel, float yaw, float pitch,
@@ -85,19 +86,19 @@ public:
     // Holds the rotor still (true) or releases it.
     void setRotorFixed(bool fixed);
 
-    // 0: the APU (-1 while started but not yet turning), 1..enginesNum: the
-    // engines; relative speed; any other index 0.
+    // Relative speed, 1 nominal, >= 0. 0: the APU (0..1; -1 while started but
+    // not yet turning), 1..enginesNum: the engines; any other index 0.
     double getEngineRelativeRPM(int engine) const override;
     virtual double getRotorRPM() const;          // rev/min
-    virtual double getRotorRelativeRPM() const;  // of the nominal speed
+    virtual double getRotorRelativeRPM() const;  // 1 at nominal speed, >= 0
     virtual double getRotorPhase() const;        // rad, [0, 2pi)
-    virtual double getFlowVelocity() const;      // induced velocity through the disc, m/s
+    virtual double getFlowVelocity() const;      // induced velocity through the disc, m/s, signed like the thrust
     virtual bool getElecPower() const;           // an engine or the APU turns above 8 %
     unsigned int getEnginesNum() const { return enginesNum; }
     unsigned int getEnginesSafeNum() const;  // engines that have not failed
-    double getAPU_RPM_Delay() const { return APU_RPM_Delay; }
+    double getAPU_RPM_Delay() const { return APU_RPM_Delay; }  // s
     double getRotorIF() const { return rotorIF; }  // mean blade integrity, 0..1
-    bool getRotorFixed() const;
+    bool getRotorFixed() const;  // held still by setRotorFixed
     // True only for the tail-rotor scheme with the tail lost.
     bool getTailBroken() const;
 
@@ -134,6 +135,7 @@ private:
     void copyParts(const AIHelicopterFM& o);
     void releaseParts();
     int bladeIFCount;  // length of bladeIF
+    bool tailLost;     // the boom's mass has gone since the last init
 };
 
 }  // namespace Tobrin

@@ -32,9 +32,11 @@ public:
     //
     // A NaN, infinite or negative dt is ignored: a NaN would poison the
     // accumulator and stop the object for good, an infinite one would never
-    // return, and time does not run backwards.
+    // return, and time does not run backwards. So is any dt while the step is
+    // not positive (zero, negative or NaN): the loop could never consume the
+    // time and would not return.
     void simulate(double dt) {
-        if (!(dt >= 0.0) || dt == HUGE_VAL) return;
+        if (!(dt >= 0.0) || dt == HUGE_VAL || !(step > 0.0)) return;
         accumulator += dt;
         while (accumulator >= step) {
             doSimulate();

@@ -6,7 +6,7 @@
 #include "FleetApi.h"
 
 int main(int argc, char** argv) {
-    FleetOptions o;
+    TobrinSim::FleetOptions o;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (std::strcmp(a, "--seconds") == 0 && i + 1 < argc) {
@@ -22,5 +22,5 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    return runFleet(o);
+    return TobrinSim::runFleet(o);
 }

@@ -7,6 +7,7 @@
 #include "Halvek/Atmosphere.h"
 #include "Halvek/DynamicBody.h"
 #include "Tobrin/AIGearPost.h"
+#include "common/TestAtmosphere.h"
 #include "Weather/IAtmosphere.h"
 
 namespace Math {
@@ -16,6 +17,9 @@ inline void PrintTo(const Vector<3, double>& v, std::ostream* os) {
 }  // namespace Math
 
 namespace {
+
+using TobrinTest::AtmosphereScope;
+using TobrinTest::TestAtmosphere;
 
 using Karvex::DynamicBody;
 using Karvex::DynamicState;
@@ -27,44 +31,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kL = 0.44999999999999996;  // braking and side friction limit
 constexpr double kDt = 0.006;
-
-// Ground whose category the test chooses; counts the queries and keeps the
-// last point it was asked about.
-class SurfaceAtmosphere : public Weather::IAtmosphere {
-public:
-    int category = 0;
-    mutable int queries = 0;
-    mutable Vec lastPoint{1.0, 1.0, 1.0};
-
-    void getAirTemperature(const Vec&, double* p, double* t) const override {
-        *p = 101325.0;
-        *t = 288.15;
-    }
-    void getAirState(const Vec&, double* p, double* t, double* a, double* rho) const override {
-        *p = 101325.0;
-        *t = 288.15;
-        *a = 340.3;
-        *rho = 1.225;
-    }
-    Vec getWindVelocity(const Vec&, double) const override { return Vec(); }
-    int getSurfaceCategory(Vec point) const override {
-        ++queries;
-        lastPoint = point;
-        return category;
-    }
-};
-
-// Points sAtmosphere at an atmosphere for one scope.
-class AtmosphereScope {
-public:
-    explicit AtmosphereScope(Weather::IAtmosphere* a) : saved_(sAtmosphere) { sAtmosphere = a; }
-    ~AtmosphereScope() { sAtmosphere = saved_; }
-    AtmosphereScope(const AtmosphereScope&) = delete;
-    AtmosphereScope& operator=(const AtmosphereScope&) = delete;
-
-private:
-    Weather::IAtmosphere* saved_;
-};
 
 void place(DynamicBody& b, const Vec& pos, const Vec& vel = Vec(), float yaw = 0.0f, float pitch = 0.0f,
            float roll = 0.0f) {
@@ -104,7 +70,7 @@ void expectSameRecord(const AIGearPostInit& a, const AIGearPostInit& b) {
 
 class GearPost : public ::testing::Test {
 protected:
-    SurfaceAtmosphere air;
+    TestAtmosphere air;
     AtmosphereScope scope{&air};
     DynamicBody body{kDt};
     AIGearPost post{&body, leg()};
@@ -258,8 +224,8 @@ TEST_F(GearPost, LevelGroundPushesAlongTheNormal) {
     EXPECT_EQ(post.strutCompression, 0.125);
     EXPECT_EQ(post.getStrutCompression(), 0.25);
     EXPECT_EQ(post.force_l, Vec(0.0, kLoad, 0.0));
-    EXPECT_EQ(air.queries, 1);
-    EXPECT_EQ(air.lastPoint, Vec());
+    EXPECT_EQ(air.categoryCalls, 1);
+    EXPECT_EQ(air.lastCategoryPoint, Vec());
 }
 
 TEST_F(GearPost, SlopedGroundMeasuresFromThePlaneThroughTheBody) {
@@ -309,13 +275,13 @@ TEST_F(GearPost, WheelExactlyOnTheSurfaceIsClear) {
     stepAt(Vec());
     ASSERT_TRUE(post.contactFlag);
     ASSERT_TRUE(post.staticHold);
-    const int queries = air.queries;
+    const int queries = air.categoryCalls;
 
     stepAt(Vec(), 1.0);  // wheel point at height 0: d = 0
     EXPECT_FALSE(post.getContactFlag());
     EXPECT_EQ(post.force_l, Vec());
     EXPECT_EQ(post.strutCompression, 0.0);
-    EXPECT_EQ(air.queries, queries);
+    EXPECT_EQ(air.categoryCalls, queries);
     // Leaving the ground does not end a hold.
     EXPECT_TRUE(post.staticHold);
 }
@@ -557,7 +523,7 @@ TEST_F(GearPost, SurfaceCategoryScalesBothTyreModes) {
         EXPECT_DOUBLE_EQ(held.force_l.x / kLoad, -0.06 * k.factor) << k.category;
         EXPECT_DOUBLE_EQ(held.force_l.z / kLoad, -0.08 * k.factor) << k.category;
     }
-    EXPECT_EQ(air.lastPoint, Vec());
+    EXPECT_EQ(air.lastCategoryPoint, Vec());
 }
 
 TEST_F(GearPost, MovingGroundCountsRelativeVelocity) {
@@ -823,7 +789,7 @@ DropResult drop(double damping, double seconds, double cEq) {
 }
 
 TEST(AIGearPostPhysics, BodySettlesWhereTheSpringCarriesItsWeight) {
-    SurfaceAtmosphere air;
+    TestAtmosphere air;
     AtmosphereScope scope(&air);
     const double weight = 1000.0 * 9.81;
     const double cEq = std::sqrt(weight / 1.0e6);  // k c^2 = m g

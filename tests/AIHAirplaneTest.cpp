@@ -10,6 +10,7 @@
 #include "Halvek/DynamicBody.h"
 #include "Halvek/DynamicState.h"
 #include "Tobrin/AIHAirplane.h"
+#include "common/TestAtmosphere.h"
 #include "Weather/IAtmosphere.h"
 
 using Karvex::DynamicBody;
@@ -20,37 +21,11 @@ using Vec = Math::Vector<3, double>;
 
 namespace {
 
+// Wind queries come in the order tail, fore point, body.
+using TobrinTest::TestAtmosphere;
+
 constexpr double kRho = 1.225;
 constexpr double kSetting = 0.06981317007977318;  // 4 degrees
-
-// Fixed density; wind = wind0 + windPerMetre * height over ground, world axes.
-// Remembers the heights of the latest three wind queries (tail, fore, body).
-class TestAtmosphere : public Weather::IAtmosphere {
-public:
-    double density = kRho;
-    Vec wind0;
-    Vec windPerMetre;
-    mutable int airStateCalls = 0;
-    mutable int windCalls = 0;
-    mutable double heights[3] = {0.0, 0.0, 0.0};
-
-    void getAirTemperature(const Vec&, double* p, double* t) const override {
-        *p = 101325.0;
-        *t = 288.15;
-    }
-    void getAirState(const Vec&, double* p, double* t, double* a, double* rho) const override {
-        ++airStateCalls;
-        *p = 101325.0;
-        *t = 288.15;
-        *a = 340.3;
-        *rho = density;
-    }
-    Vec getWindVelocity(const Vec&, double h) const override {
-        heights[windCalls++ % 3] = h;
-        return wind0 + windPerMetre * h;
-    }
-    int getSurfaceCategory(Vec) const override { return 0; }
-};
 
 // Velocity of unit speed whose angle of attack is alpha and sideslip beta
 // (atan2(-v.y, v.x) and asin(v.z)) for a level, unyawed body.
@@ -203,7 +178,7 @@ class LevelFlight : public AIHAirplaneTest, public ::testing::WithParamInterface
 TEST_P(LevelFlight, DragBackwardsAndTailLiftFromItsSetting) {
     const LevelCase& c = GetParam();
     place(c.velocity_w);
-    atm.wind0 = c.wind_w;
+    atm.wind = c.wind_w;
     AIHAirplane a(&body);
     // Moments are taken about the mass centre of the step, not that of construction.
     body.massCenter_l = Vec(c.massCenterX, 0.0, 0.0);
@@ -357,7 +332,7 @@ TEST_F(AIHAirplaneTest, PitchMomentFallsAsTheAngleOfAttackRises) {
 TEST_F(AIHAirplaneTest, LeavesTheWindAtTheBodyInBodyAxes) {
     // Wind along world +x growing with height: 3 m/s + 0.5 m/s per metre.
     // The tail sits 1 m higher than the body, so its wind differs.
-    atm.wind0 = Vec(3.0, 0.0, 0.0);
+    atm.wind = Vec(3.0, 0.0, 0.0);
     atm.windPerMetre = Vec(0.5, 0.0, 0.0);
     AIHAirplaneInit p;
     p.tailPos_l = Vec(-5.0, 1.0, 0.0);
@@ -369,8 +344,8 @@ TEST_F(AIHAirplaneTest, LeavesTheWindAtTheBodyInBodyAxes) {
     // Body 10 m over the ground: 3 + 0.5 * 10 = 8 m/s, from the body's left.
     expectNear(a.getWind_l(), Vec(0.0, 0.0, 8.0), 1e-5);
     EXPECT_EQ(a.getWind_l(), a.wind_l);
-    EXPECT_DOUBLE_EQ(atm.heights[0], 11.0);
-    EXPECT_DOUBLE_EQ(atm.heights[2], 10.0);
+    EXPECT_DOUBLE_EQ(atm.windHeights[0], 11.0);
+    EXPECT_DOUBLE_EQ(atm.windHeights[2], 10.0);
 }
 
 TEST_F(AIHAirplaneTest, SurfacePointsUseTheSlopeTheDragDoesNot) {
@@ -383,9 +358,9 @@ TEST_F(AIHAirplaneTest, SurfacePointsUseTheSlopeTheDragDoesNot) {
     a.surfacePoint_w = Vec(0.0, 2.0, 0.0);
     a.surfaceNormal_w = Vec(0.6, 0.8, 0.0);
     recompute(a);
-    EXPECT_NEAR(atm.heights[0], 5.0, 1e-12);
-    EXPECT_NEAR(atm.heights[1], 9.5, 1e-12);
-    EXPECT_EQ(atm.heights[2], 10.0);
+    EXPECT_NEAR(atm.windHeights[0], 5.0, 1e-12);
+    EXPECT_NEAR(atm.windHeights[1], 9.5, 1e-12);
+    EXPECT_EQ(atm.windHeights[2], 10.0);
 }
 
 // A normal without a usable upward component would make the height 0/0 or
@@ -403,7 +378,7 @@ TEST_F(AIHAirplaneTest, DegenerateNormalCountsAsLevelGround) {
         a.surfaceNormal_w = n;
         recompute(a);
         SCOPED_TRACE(::testing::Message() << "normal " << n.x << ' ' << n.y << ' ' << n.z);
-        for (double h : atm.heights) EXPECT_EQ(h, 8.0);
+        for (double h : atm.windHeights) EXPECT_EQ(h, 8.0);
         EXPECT_TRUE(std::isfinite(a.force_l.x) && std::isfinite(a.force_l.y) && std::isfinite(a.force_l.z));
         EXPECT_TRUE(std::isfinite(a.moment_l.x) && std::isfinite(a.moment_l.y) && std::isfinite(a.moment_l.z));
         expectNear(a.wind_l, Vec(4.0, 0.0, 0.0), 1e-12);

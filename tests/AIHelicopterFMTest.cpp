@@ -441,6 +441,15 @@ TEST(AIHelicopterDamage, TailLossTakesTheBoomsMass) {
         h.setStructureIF(55, 1.0);  // the flag clears, the mass stays lost
         EXPECT_FALSE(h.airplane->tailBroken);
         EXPECT_NEAR(h.getDynamicBody()->mass, 7000.0 - c.lost, 1e-9);
+        h.setStructureIF(55, 0.0);  // lost again: the boom is already gone
+        EXPECT_TRUE(h.airplane->tailBroken);
+        EXPECT_NEAR(h.getDynamicBody()->mass, 7000.0 - c.lost, 1e-9) << c.scheme;
+        // init gives the body its boom back, so the next loss takes it again.
+        h.init(schemeRecord(c.scheme));
+        EXPECT_EQ(h.getDynamicBody()->mass, 7000.0);
+        h.setStructureIF(55, 1.0);
+        h.setStructureIF(55, 0.0);
+        EXPECT_NEAR(h.getDynamicBody()->mass, 7000.0 - c.lost, 1e-9) << c.scheme;
     }
 }
 
@@ -462,6 +471,11 @@ TEST(AIHelicopterDamage, TailLossTakesATailWheelButNotANoseWheel) {
     EXPECT_DOUBLE_EQ(p.damping, s.damping / 0.6);
     EXPECT_EQ(p.wheelRadius, 0.0);
     EXPECT_EQ(p.strutLength, s.strutLength);
+    // Repaired and lost again: the skid stays where the first loss put it.
+    tail.setStructureIF(55, 1.0);
+    tail.setStructureIF(55, 0.0);
+    EXPECT_EQ(p.pos_l, s.pos_l * 0.6);
+    EXPECT_DOUBLE_EQ(p.springStiffness, s.springStiffness / 0.6);
 }
 
 TEST(AIHelicopterDamage, EnginesWheelsAndRotorElements) {

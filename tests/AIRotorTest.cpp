@@ -6,6 +6,7 @@
 #include "Halvek/Atmosphere.h"
 #include "Halvek/DynamicBody.h"
 #include "Tobrin/AIRotor.h"
+#include "common/TestAtmosphere.h"
 
 using Karvex::DynamicBody;
 using Karvex::DynamicState;
@@ -20,37 +21,6 @@ constexpr double kDeg = kPi / 180.0;
 constexpr double kDt = 0.1;       // the rotor's own step, s
 constexpr double kHigh = 100.0;   // m above the ground: no ground effect
 constexpr double kFriction = 300.0;  // N m
-
-// Air of fixed density and wind that remembers how it was asked.
-class FixedAir : public Weather::IAtmosphere {
-public:
-    double density = 1.225;
-    Vec wind;
-    mutable int queries = 0;
-    mutable Vec windPoint, statePoint;
-    mutable double windHeight = 0.0;
-
-    void getAirTemperature(const Vec&, double* pressure, double* temperature) const override {
-        *pressure = 101325.0;
-        *temperature = 288.15;
-    }
-    void getAirState(const Vec& p, double* pressure, double* temperature, double* soundSpeed,
-                     double* rho) const override {
-        ++queries;
-        statePoint = p;
-        *pressure = 101325.0;
-        *temperature = 288.15;
-        *soundSpeed = 340.3;
-        *rho = density;
-    }
-    Vec getWindVelocity(const Vec& p, double heightAboveGround) const override {
-        ++queries;
-        windPoint = p;
-        windHeight = heightAboveGround;
-        return wind;
-    }
-    int getSurfaceCategory(Vec) const override { return 0; }
-};
 
 // Induced velocity from the momentum balance in its physical form,
 // x^2 ((V|sin| + x)^2 + (V cos)^2) = (T / 2 rho A)^2, by bisection.
@@ -109,7 +79,7 @@ protected:
         return -(r.omega - w0) * J / kDt - kFriction;
     }
 
-    FixedAir air;
+    TobrinTest::TestAtmosphere air;
     DynamicBody body{0.006};
 
 private:
@@ -201,9 +171,9 @@ TEST_F(RotorTest, ReadsTheAirAtTheBodyAndTurnsTheWindIntoBodyAxes) {
     AIRotor r = spinning();
     r.heightAboveGround = 7.5;
     r.simulate(kDt);
-    EXPECT_EQ(air.windPoint, body.position_w);
-    EXPECT_EQ(air.statePoint, body.position_w);
-    EXPECT_EQ(air.windHeight, 7.5);
+    EXPECT_EQ(air.lastWindPoint, body.position_w);
+    EXPECT_EQ(air.lastStatePoint, body.position_w);
+    EXPECT_EQ(air.lastWindHeight, 7.5);
     EXPECT_EQ(r.airDensity, 0.9);
     EXPECT_NEAR(r.wind_l.x, 0.0, 1e-6);
     EXPECT_NEAR(r.wind_l.y, 0.0, 1e-6);
@@ -564,7 +534,7 @@ TEST_F(RotorTest, DestroyedOrFixedRotorHasNoSpeedThrustOrFlow) {
         r.simulate(kDt);
         ASSERT_GT(r.thrust, 0.0);
         const AIRotor before = r;
-        const int queries = air.queries;
+        const int queries = (air.airStateCalls + air.windCalls);
         (flag == 0 ? r.destroyed : r.fixed) = true;
 
         r.simulate(kDt);
@@ -573,7 +543,7 @@ TEST_F(RotorTest, DestroyedOrFixedRotorHasNoSpeedThrustOrFlow) {
         EXPECT_EQ(r.flowVelocity, 0.0) << flag;
         EXPECT_EQ(r.getRelativeRPM(), 0.0) << flag;
         // Nothing else moves, and the air is not even asked.
-        EXPECT_EQ(air.queries, queries) << flag;
+        EXPECT_EQ((air.airStateCalls + air.windCalls), queries) << flag;
         EXPECT_EQ(r.airSpeed, before.airSpeed) << flag;
         EXPECT_EQ(r.wind_l, before.wind_l) << flag;
         EXPECT_EQ(r.sinInflow, before.sinInflow) << flag;

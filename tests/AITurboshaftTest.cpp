@@ -6,6 +6,7 @@
 #include "Halvek/Atmosphere.h"
 #include "Halvek/DynamicBody.h"
 #include "Tobrin/AITurboshaft.h"
+#include "common/TestAtmosphere.h"
 
 using Karvex::DynamicBody;
 using Karvex::DynamicState;
@@ -14,35 +15,6 @@ using Karvex::Tobrin::AITurboshaftInit;
 using Vec = Math::Vector<3, double>;
 
 namespace {
-
-// Still air at a temperature the test sets; remembers where it was asked.
-class FixedAtmosphere : public Weather::IAtmosphere {
-public:
-    double temperature = 288.15;  // K
-    mutable Vec lastQuery{1.0, 1.0, 1.0};
-
-    void getAirTemperature(const Vec& p, double* pressure, double* t) const override {
-        lastQuery = p;
-        *pressure = 101325.0;
-        *t = temperature;
-    }
-    void getAirState(const Vec& p, double* pressure, double* t, double* soundSpeed, double* density) const override {
-        getAirTemperature(p, pressure, t);
-        *soundSpeed = std::sqrt(1.4 * 287.05 * temperature);
-        *density = *pressure / (287.05 * temperature);
-    }
-    Vec getWindVelocity(const Vec&, double) const override { return Vec(); }
-    int getSurfaceCategory(Vec) const override { return 0; }
-};
-
-// Points sAtmosphere at a test atmosphere for the life of the fixture.
-struct ScopedAtmosphere {
-    Weather::IAtmosphere* saved;
-    explicit ScopedAtmosphere(Weather::IAtmosphere* a) : saved(sAtmosphere) { sAtmosphere = a; }
-    ~ScopedAtmosphere() { sAtmosphere = saved; }
-    ScopedAtmosphere(const ScopedAtmosphere&) = delete;
-    ScopedAtmosphere& operator=(const ScopedAtmosphere&) = delete;
-};
 
 // Default speed curve n(p) = r0 p^2 + r1 p + r2, for hand-worked targets.
 double speedAt(double p) { return -0.08639 * p * p + 0.24277 * p + 0.84175; }
@@ -60,8 +32,8 @@ AITurboshaftInit temperatureTable() {
 
 class TurboshaftTest : public ::testing::Test {
 protected:
-    FixedAtmosphere air;
-    ScopedAtmosphere scope{&air};  // before the engine: it copies sAtmosphere when built
+    TobrinTest::TestAtmosphere air;
+    TobrinTest::AtmosphereScope scope{&air};  // before the engine: it copies sAtmosphere when built
     DynamicBody body{0.02};
     AITurboshaft engine{&body};
 
@@ -371,9 +343,9 @@ TEST_F(TurboshaftTest, LimitHoldsToAbout2950mThenPowerFallsLinearly) {
     }
     EXPECT_NEAR(fullPowerAt(4000.0) - fullPowerAt(5000.0), 325.4, 1e-6);
     // The temperature is that of the day, asked at the world origin, not at the engine.
-    EXPECT_EQ(air.lastQuery.x, 0.0);
-    EXPECT_EQ(air.lastQuery.y, 0.0);
-    EXPECT_EQ(air.lastQuery.z, 0.0);
+    EXPECT_EQ(air.lastTemperaturePoint.x, 0.0);
+    EXPECT_EQ(air.lastTemperaturePoint.y, 0.0);
+    EXPECT_EQ(air.lastTemperaturePoint.z, 0.0);
 }
 
 TEST_F(TurboshaftTest, AboveSixKilometresTheCurveGoesOnAsItsTangent) {

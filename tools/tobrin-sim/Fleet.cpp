@@ -113,7 +113,7 @@ void flyShare(const AIHelicopterFM& master, const TobrinTest::HeightHold& master
 
 }  // namespace
 
-int runFleet(const FleetOptions& o) {
+int TobrinSim::runFleet(const TobrinSim::FleetOptions& o) {
     if (o.aircraft <= 0 || !(o.seconds > 0.0) || o.threads < 0) {
         std::fprintf(stderr, "fleet: needs at least one aircraft, a positive time and threads >= 0\n");
         return 2;

@@ -1,0 +1,1091 @@
+// libFuzzer harness: turns its input into a sequence of public calls on the
+// flight models and on the parts a host can build on a body of its own, and
+// fails on a crash, a sanitizer report, a leak, a hang (libFuzzer's -timeout),
+// an exception other than the one the library may let through, an allocation
+// in a per-frame call, and, for inputs flagged "sane", a non-finite position,
+// velocity or part result.
+//
+// Input layout: byte 0 selects the mode (bit 0: sane) and the atmosphere
+// (bit 1: the harness's own, whose values the input sets); then a sequence of
+// operations, each an opcode byte followed by its operands. A value is read
+// from the input as "a quantity whose sensible range is [lo, hi]": in sane mode
+// it lies in that range, in wild mode it may also be NaN, infinite, huge, tiny,
+// negative or any bit pattern. Whatever the mode, the harness bounds its own
+// work: |dt| <= 2 s per call, a total of simulated time per input, a few
+// warm-ups per input, small engine and blade counts (a huge count is a huge
+// allocation, which is the host's to make, not a fault of the library).
+#include <Tobrin/Tobrin.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+#include <new>
+
+using namespace Karvex;
+using namespace Karvex::Tobrin;
+using Vec = Math::Vector<3, double>;
+
+// ---------------------------------------------------------------- allocation counter
+//
+// Every per-frame call runs with counting on; one allocation in it is a failure.
+
+namespace {
+thread_local bool tCounting = false;
+thread_local long tAllocs = 0;
+
+void* countedAlloc(std::size_t n) {
+    if (tCounting) ++tAllocs;
+    return std::malloc(n ? n : 1);
+}
+}  // namespace
+
+void* operator new(std::size_t n) {
+    void* p = countedAlloc(n);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* operator new[](std::size_t n) {
+    void* p = countedAlloc(n);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return countedAlloc(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return countedAlloc(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+#define FUZZ_CHECK(cond, what)                                                     \
+    do {                                                                           \
+        if (!(cond)) {                                                             \
+            std::fprintf(stderr, "tobrin_fuzz: %s (%s:%d)\n", what, __FILE__, __LINE__); \
+            __builtin_trap();                                                      \
+        }                                                                          \
+    } while (0)
+
+volatile double gSink;  // keeps the getters' results alive
+bool gTrace = false;    // TOBRIN_FUZZ_TRACE set: one line per operation on stderr
+
+// ---------------------------------------------------------------- input
+
+const double kSpecials[] = {0.0,
+                            -0.0,
+                            std::nan(""),
+                            -std::nan(""),
+                            HUGE_VAL,
+                            -HUGE_VAL,
+                            DBL_MAX,
+                            -DBL_MAX,
+                            DBL_MIN,
+                            -DBL_MIN,
+                            std::numeric_limits<double>::denorm_min(),
+                            1e-300,
+                            1e300,
+                            -1e300,
+                            1.0,
+                            -1.0,
+                            0.5,
+                            1e6,
+                            -1e6,
+                            99999.9,
+                            0.51,
+                            0.999,
+                            15.0,
+                            6.283185307179586};
+const int kSpecialInts[] = {0, 1, -1, 2, 3, 5, 6, 7, INT_MIN, INT_MAX, 11, 12, 55, 63, 64, 71, 74, 81, 83, 84, 85, 86};
+
+class Input {
+public:
+    Input(const std::uint8_t* d, std::size_t n) : p_(d), end_(d + n) {}
+    bool sane = false;
+
+    bool empty() const { return p_ >= end_; }
+    std::uint8_t byte() { return p_ < end_ ? *p_++ : 0; }
+    std::uint16_t u16() {
+        const unsigned lo = byte();
+        return std::uint16_t(lo | (unsigned(byte()) << 8));
+    }
+    std::uint64_t u64() {
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v |= std::uint64_t(byte()) << (8 * i);
+        return v;
+    }
+    bool flag() { return byte() & 1; }
+
+    // A fraction in [0, 1] that reaches both ends often.
+    double unit() {
+        const std::uint16_t v = u16();
+        if (v < 2048) return 0.0;
+        if (v > 63487) return 1.0;
+        return (v - 2048) / 61439.0;
+    }
+    double inRange(double lo, double hi) { return lo + (hi - lo) * unit(); }
+
+    // A quantity whose sensible range is [lo, hi].
+    double num(double lo, double hi) {
+        if (sane) return inRange(lo, hi);
+        switch (byte() & 7) {
+            case 4: return kSpecials[byte() % (sizeof kSpecials / sizeof kSpecials[0])];
+            case 5: {
+                const std::uint64_t b = u64();
+                double d;
+                std::memcpy(&d, &b, sizeof d);
+                return d;
+            }
+            case 6: return inRange(lo, hi) * std::ldexp(1.0, int(byte() % 128) - 64);
+            case 7: return -inRange(lo, hi);
+            default: return inRange(lo, hi);
+        }
+    }
+    float numf(double lo, double hi) { return float(num(lo, hi)); }
+    Vec vec(double lo, double hi) {
+        const double x = num(lo, hi);
+        const double y = num(lo, hi);
+        return Vec(x, y, num(lo, hi));
+    }
+    // An integer whose sensible range is [lo, hi].
+    int integer(int lo, int hi) {
+        if (sane) return lo + int(u16() % unsigned(hi - lo + 1));
+        switch (byte() & 3) {
+            case 2: return kSpecialInts[byte() % (sizeof kSpecialInts / sizeof kSpecialInts[0])];
+            case 3: return int(std::uint32_t(u16()) | (std::uint32_t(u16()) << 16));
+            default: return lo + int(u16() % unsigned(hi - lo + 1));
+        }
+    }
+    // A count that sizes an allocation: bounded in every mode.
+    int count(int lo, int hi) { return lo + int(byte() % unsigned(hi - lo + 1)); }
+
+private:
+    const std::uint8_t* p_;
+    const std::uint8_t* end_;
+};
+
+// A perturbation of a default: within 10 % (and abs) of it when sane.
+double around(Input& in, double def, double abs = 0.0) {
+    const double rel = std::fabs(def) * 0.1 + abs;
+    return in.num(def - rel, def + rel);
+}
+Vec around(Input& in, const Vec& def, double abs) {
+    const double x = around(in, def.x, abs);
+    const double y = around(in, def.y, abs);
+    return Vec(x, y, around(in, def.z, abs));
+}
+
+// ---------------------------------------------------------------- atmosphere
+
+class FuzzAtmosphere : public Weather::IAtmosphere {
+public:
+    double pressure = 101325.0, temperature = 288.15, density = 1.225;
+    Vec wind;
+    int category = 0;
+
+    void getAirTemperature(const Vec&, double* p, double* t) const override {
+        *p = pressure;
+        *t = temperature;
+    }
+    void getAirState(const Vec&, double* p, double* t, double* a, double* rho) const override {
+        *p = pressure;
+        *t = temperature;
+        *a = 340.0;
+        *rho = density;
+    }
+    Vec getWindVelocity(const Vec&, double) const override { return wind; }
+    int getSurfaceCategory(Vec) const override { return category; }
+};
+
+FuzzAtmosphere gAtmosphere;
+
+// ---------------------------------------------------------------- records
+
+AIAerodyneInit aerodyneRecord(Input& in, double emptyMass = 10000.0, double maxMass = 15000.0) {
+    AIAerodyneInit r;
+    r.emptyMass = around(in, emptyMass);
+    r.maxMass = around(in, maxMass);
+    r.massCenterX = around(in, 0.0, 0.3);
+    r.massCenterY = around(in, 0.0, 0.3);
+    r.momentOfInertia = around(in, r.momentOfInertia, 0.0);
+    r.mainGearPos_l = around(in, r.mainGearPos_l, 0.1);
+    // Single support leg or a pair.
+    r.supportGearPos_l = around(in, r.supportGearPos_l, 0.1);
+    if (in.flag()) r.supportGearPos_l.z = in.num(-1.5, 1.5);
+    r.mainStrutLength = around(in, r.mainStrutLength);
+    r.supportStrutLength = around(in, r.supportStrutLength);
+    r.gearType = in.integer(0, 2);
+    return r;
+}
+
+AIHelicopterInit helicopterRecord(Input& in) {
+    AIHelicopterInit r;
+    static_cast<AIAerodyneInit&>(r) = aerodyneRecord(in, 7000.0, 12000.0);
+    // Rotor.
+    r.bladesNum = in.sane ? in.count(1, 8) : in.count(-3, 40);
+    r.diam = around(in, r.diam);
+    r.rpm = around(in, r.rpm);
+    if (in.flag()) r.rpm = -r.rpm;
+    r.rotorInertia = around(in, r.rotorInertia);
+    r.engineInertia = around(in, r.engineInertia);
+    r.bladeChord = around(in, r.bladeChord);
+    r.thrustFactor = around(in, r.thrustFactor);
+    // Engines.
+    for (double& v : r.powerLimit) v = around(in, v);
+    for (auto& row : r.powerTable)
+        for (double& v : row) v = around(in, v, 1.0);
+    for (double& v : r.fuelCoef) v = around(in, v);
+    for (double& v : r.rpmCoef) v = around(in, v);
+    r.rpmPowerDivisor = around(in, r.rpmPowerDivisor);
+    // Airframe.
+    r.dragCoef0 = around(in, r.dragCoef0);
+    r.dragCoef90 = around(in, r.dragCoef90);
+    r.dragArea = around(in, r.dragArea);
+    r.tailPos_l = around(in, r.tailPos_l, 0.3);
+    r.hStabLiftFactor = around(in, r.hStabLiftFactor);
+    r.vStabSideFactor = around(in, r.vStabSideFactor);
+    r.hStabArea = around(in, r.hStabArea);
+    r.vStabArea = around(in, r.vStabArea);
+    // The helicopter's own.
+    r.rotorScheme = in.integer(0, 2);
+    r.rotorPosX = around(in, r.rotorPosX, 0.2);
+    r.rotorPosY = around(in, r.rotorPosY);
+    r.enginesNum = std::uint32_t(in.count(0, in.sane ? 4 : 12));
+    r.APU_RPM_Delay = in.num(0.0, 100.0);
+    return r;
+}
+
+AIGearPostInit gearRecord(Input& in) {
+    AIGearPostInit p;
+    p.pos_l = in.vec(-5.0, 5.0);
+    p.strutLength = in.num(0.05, 1.0);
+    p.springPreload = in.num(0.0, 1e5);
+    p.springStiffness = in.num(0.0, 1e9);
+    p.springExponent = in.num(1.0, 5.0);
+    p.damping = in.num(0.0, 1e5);
+    p.wheelRadius = in.num(0.0, 1.0);
+    return p;
+}
+
+AIRotorInit rotorRecord(Input& in) {
+    AIRotorInit r;
+    r.bladesNum = in.integer(1, 8);
+    r.diam = around(in, r.diam);
+    r.rpm = around(in, r.rpm);
+    if (in.flag()) r.rpm = -r.rpm;
+    r.rotorInertia = around(in, r.rotorInertia);
+    r.engineInertia = around(in, r.engineInertia);
+    r.bladeChord = around(in, r.bladeChord);
+    r.thrustFactor = around(in, r.thrustFactor);
+    return r;
+}
+
+AITurboshaftInit engineRecord(Input& in) {
+    AITurboshaftInit r;
+    for (double& v : r.powerLimit) v = around(in, v);
+    for (auto& row : r.powerTable)
+        for (double& v : row) v = around(in, v, 1.0);
+    for (double& v : r.fuelCoef) v = around(in, v);
+    for (double& v : r.rpmCoef) v = around(in, v);
+    r.rpmPowerDivisor = around(in, r.rpmPowerDivisor);
+    return r;
+}
+
+AIHAirplaneInit airframeRecord(Input& in) {
+    AIHAirplaneInit r;
+    r.dragCoef0 = around(in, r.dragCoef0);
+    r.dragCoef90 = around(in, r.dragCoef90);
+    r.dragArea = around(in, r.dragArea);
+    r.tailPos_l = around(in, r.tailPos_l, 0.3);
+    r.hStabLiftFactor = around(in, r.hStabLiftFactor);
+    r.vStabSideFactor = around(in, r.vStabSideFactor);
+    r.hStabArea = around(in, r.hStabArea);
+    r.vStabArea = around(in, r.vStabArea);
+    return r;
+}
+
+// A model's or a body's step length: sane ones, and in wild mode also zero,
+// negative, NaN and infinite ones. Tiny positive steps are left out: a step of
+// 1e-300 s asks for 1e300 steps per second, which is work, not a fault.
+double stepLength(Input& in) {
+    if (in.sane) return in.inRange(0.002, 0.05);
+    switch (in.byte() & 7) {
+        case 0: return 0.0;
+        case 1: return -in.inRange(0.0, 1.0);
+        case 2: return std::nan("");
+        case 3: return HUGE_VAL;
+        case 4: return -HUGE_VAL;
+        default: return in.inRange(0.001, 1.0);
+    }
+}
+
+Vec surfaceNormal(Input& in) {
+    if (in.sane || in.flag()) {
+        // A unit normal tilted by up to about 40 deg.
+        const double tilt = in.inRange(0.0, 0.7), az = in.inRange(0.0, 6.283185307179586);
+        return Vec(std::sin(tilt) * std::cos(az), std::cos(tilt), std::sin(tilt) * std::sin(az));
+    }
+    return in.vec(-1.0, 1.0);
+}
+
+// ---------------------------------------------------------------- checks
+
+bool finite(const Vec& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool bodyFinite(const DynamicBody& b) {
+    return finite(b.position_w) && finite(b.velocity_w) && finite(b.rotateSpeed_w) && std::isfinite(b.mass);
+}
+
+// ---------------------------------------------------------------- the run
+
+struct Model {
+    std::unique_ptr<AIAerodyneFM> m;
+    AIHelicopterFM* heli = nullptr;  // m as a helicopter, or null
+    double payload = 0.0;            // kg added by setPayload since the last init (sane mode keeps it bounded)
+    // A gear step has run since the last init. init changes the strokes but
+    // keeps the last step's compressions, so until the next gear step the
+    // relative compression may lie outside [0, 1].
+    bool gearStepped = true;
+};
+
+constexpr int kModels = 4;
+constexpr int kParts = 2;
+constexpr double kSimBudget = 20.0;  // s of simulated time per input, all objects together
+constexpr int kWarmUpBudget = 6;     // air and hot starts of helicopters per input
+
+class Run {
+public:
+    explicit Run(Input& in) : in_(in) {}
+
+    void go() {
+        const std::uint8_t mode = in_.byte();
+        in_.sane = mode & 1;
+        if (mode & 2) {
+            gAtmosphere = FuzzAtmosphere();
+            sAtmosphere = &gAtmosphere;
+        }
+        for (auto& b : bodies_) b.reset(new DynamicBody(stepLength(in_)));
+        while (!in_.empty()) op();
+    }
+
+private:
+    Input& in_;
+    Model models_[kModels];
+    std::unique_ptr<DynamicBody> bodies_[kParts];
+    std::unique_ptr<AIGearPost> posts_[kParts];
+    std::unique_ptr<AIRotor> rotors_[kParts];
+    std::unique_ptr<AITurboshaft> engines_[kParts];
+    std::unique_ptr<AIHAirplane> airframes_[kParts];
+    double simulated_ = 0.0;
+    int warmUps_ = 0;
+
+    // dt of one simulate call, or NaN when the budget is spent.
+    double frame() { return charge(frameLength()); }
+
+    // dt itself, or NaN when it does not fit the budget any more.
+    double charge(double dt) {
+        if (std::isfinite(dt) && dt > 0.0) {
+            if (simulated_ + dt > kSimBudget) return std::nan("");
+            simulated_ += dt;
+        }
+        return dt;
+    }
+
+    double frameLength() {
+        double dt;
+        if (in_.sane) {
+            switch (in_.byte() & 3) {
+                case 0: dt = 1.0 / 60.0; break;
+                case 1: dt = in_.inRange(0.0, 0.05); break;
+                case 2: dt = in_.inRange(0.0, 2.0); break;
+                default: dt = 0.006; break;
+            }
+        } else {
+            switch (in_.byte() & 7) {
+                case 0: dt = std::nan(""); break;
+                case 1: dt = HUGE_VAL; break;
+                case 2: dt = -HUGE_VAL; break;
+                case 3: dt = -in_.inRange(0.0, 2.0); break;
+                case 4: dt = std::numeric_limits<double>::denorm_min(); break;
+                case 5: dt = 1.0 / 60.0; break;
+                default: dt = in_.inRange(0.0, 2.0); break;
+            }
+        }
+        return dt;
+    }
+
+    Model& model() { return models_[in_.byte() % kModels]; }
+    // The model, built with defaults if the slot is empty.
+    Model& liveModel() {
+        Model& s = model();
+        if (!s.m) {
+            // Building is not a per-frame call.
+            const bool counting = tCounting;
+            tCounting = false;
+            if (in_.flag()) {
+                s.heli = new AIHelicopterFM();
+                s.m.reset(s.heli);
+            } else {
+                s.m.reset(new AIAerodyneFM());
+                s.heli = nullptr;
+            }
+            s.payload = 0.0;
+            tCounting = counting;
+        }
+        return s;
+    }
+
+    void op() {
+        const std::uint8_t code = in_.byte();
+        if (gTrace) trace(code);
+        bool mayAllocate = false;
+        tAllocs = 0;
+        tCounting = true;
+        if (code < 128)
+            modelOp(code % 32, mayAllocate);
+        else
+            partOp(code % 32, mayAllocate);
+        tCounting = false;
+        FUZZ_CHECK(mayAllocate || tAllocs == 0, "a per-frame call allocated");
+        if (in_.sane) checkSane();
+    }
+
+    void trace(std::uint8_t code) {
+        std::fprintf(stderr, "op %s %2d  t=%.3f", code < 128 ? "model" : "part ", code % 32, simulated_);
+        for (const Model& s : models_) {
+            if (!s.m) {
+                std::fprintf(stderr, " | -");
+                continue;
+            }
+            const Vec p = s.m->getPosition();
+            std::fprintf(stderr, " | %s y=%.2f x=%.2f", s.heli ? "H" : "A", p.y, p.x);
+            if (s.heli) std::fprintf(stderr, " rpm=%.1f", s.heli->getRotorRPM());
+        }
+        std::fprintf(stderr, "\n");
+    }
+
+    void checkSane() {
+        for (const Model& s : models_) {
+            if (!s.m) continue;
+            FUZZ_CHECK(finite(s.m->getPosition()), "non-finite position");
+            FUZZ_CHECK(finite(s.m->getVelocity_w()), "non-finite velocity");
+            FUZZ_CHECK(finite(s.m->getRotateSpeed_w()), "non-finite rotation speed");
+            FUZZ_CHECK(std::isfinite(s.m->getDynamicBody()->mass), "non-finite mass");
+        }
+    }
+
+    // ------------------------------------------------------------ flight models
+
+    void build(Model& s, bool heli) {
+        if (heli) {
+            const AIHelicopterInit r = helicopterRecord(in_);
+            try {
+                std::unique_ptr<AIHelicopterFM> h(in_.flag() ? new AIHelicopterFM(r) : new AIHelicopterFM());
+                s.heli = h.get();
+                s.m.reset(h.release());
+            } catch (const std::bad_array_new_length&) {
+                // A negative blade count: the one exception the library lets through.
+                FUZZ_CHECK(r.bladesNum < 0, "bad_array_new_length without a negative blade count");
+            }
+        } else {
+            const AIAerodyneInit r = aerodyneRecord(in_);
+            const double step = stepLength(in_);
+            switch (in_.byte() % 3) {
+                case 0: s.m.reset(new AIAerodyneFM()); break;
+                case 1: s.m.reset(new AIAerodyneFM(step)); break;
+                default: s.m.reset(new AIAerodyneFM(r, step)); break;
+            }
+            s.heli = nullptr;
+        }
+        s.payload = 0.0;
+    }
+
+    void copyOrAssign(Model& d, const Model& src, bool assign) {
+        if (!src.m) return;
+        const bool whole = in_.flag();  // a helicopter as a helicopter, or sliced to its base
+        if (!assign || !d.m) {
+            if (src.heli && whole) {
+                std::unique_ptr<AIHelicopterFM> h(new AIHelicopterFM(*src.heli));
+                d.heli = h.get();
+                d.m.reset(h.release());
+            } else {
+                d.m.reset(new AIAerodyneFM(*src.m));
+                d.heli = nullptr;
+            }
+        } else if (d.heli && src.heli && whole) {
+            *d.heli = *src.heli;
+        } else {
+            // Base assignment, slicing either side that is a helicopter.
+            AIAerodyneFM& base = *d.m;
+            base = *src.m;
+        }
+        d.payload = src.payload;
+        d.gearStepped = src.gearStepped;
+    }
+
+    // simulate(dt) on a model, noting whether its gear posts take a step.
+    void advance(Model& s, double dt) {
+        const AIFreezeState f = s.m->getFreeze();
+        if (dt >= 0.0 && s.m->accumulator + dt >= s.m->step && f != AIFreezeMotion && f != AIFreezeAll)
+            s.gearStepped = true;
+        s.m->simulate(dt);
+    }
+
+    void modelOp(int code, bool& mayAllocate) {
+        switch (code) {
+            case 0:  // construct
+            case 1: {
+                mayAllocate = true;
+                build(model(), code == 1);
+                break;
+            }
+            case 2: {  // copy or assign between slots (also onto itself)
+                mayAllocate = true;
+                Model& d = model();
+                const Model& s = model();
+                copyOrAssign(d, s, in_.flag());
+                break;
+            }
+            case 3: {  // destroy
+                mayAllocate = true;
+                Model& s = model();
+                s.m.reset();
+                s.heli = nullptr;
+                break;
+            }
+            case 4: {  // init again
+                mayAllocate = true;
+                Model& s = liveModel();
+                if (s.heli && in_.flag()) {
+                    const AIHelicopterInit r = helicopterRecord(in_);
+                    try {
+                        s.heli->init(r);
+                    } catch (const std::bad_array_new_length&) {
+                        FUZZ_CHECK(r.bladesNum < 0, "bad_array_new_length without a negative blade count");
+                    }
+                } else {
+                    // The base's init, also on a helicopter.
+                    s.m->init(aerodyneRecord(in_));
+                }
+                s.payload = 0.0;
+                s.gearStepped = false;
+                break;
+            }
+            case 5: {  // air start
+                Model& s = liveModel();
+                const Vec pos(in_.num(-1e4, 1e4), in_.num(-100.0, 3000.0), in_.num(-1e4, 1e4));
+                const Vec vel = in_.vec(-100.0, 100.0);
+                const float yaw = in_.numf(-7.0, 7.0), pitch = in_.numf(-2.0, 2.0), roll = in_.numf(-4.0, 4.0);
+                if (s.heli && ++warmUps_ > kWarmUpBudget) break;
+                s.m->initAirStart(pos, vel, yaw, pitch, roll);
+                break;
+            }
+            case 6:  // hot or cold start
+            case 7: {
+                Model& s = liveModel();
+                const Vec pos(in_.num(-1e4, 1e4), in_.num(-100.0, 3000.0), in_.num(-1e4, 1e4));
+                const float yaw = in_.numf(-7.0, 7.0);
+                const Vec vel = in_.vec(-10.0, 10.0);
+                if (code == 6) {
+                    if (s.heli && ++warmUps_ > kWarmUpBudget) break;
+                    s.m->initHotStart(pos, yaw, vel);
+                } else {
+                    s.m->initColdStart(pos, yaw, vel);
+                }
+                break;
+            }
+            case 8: {  // placement without a start mode
+                Model& s = liveModel();
+                const Vec pos(in_.num(-1e4, 1e4), in_.num(-100.0, 3000.0), in_.num(-1e4, 1e4));
+                const Vec vel = in_.vec(-100.0, 100.0);
+                const float yaw = in_.numf(-7.0, 7.0), pitch = in_.numf(-2.0, 2.0), roll = in_.numf(-4.0, 4.0);
+                s.m->setPositionState(pos, vel, yaw, pitch, roll);
+                break;
+            }
+            case 9:
+            case 10: {  // the ground, fixed or a moving, turning deck
+                Model& s = liveModel();
+                const double height = in_.num(-200.0, 3000.0);
+                const Vec n = surfaceNormal(in_);
+                Vec v, c;
+                float rate = 0.0f, yaw = 0.0f;
+                if (code == 10) {
+                    v = in_.vec(-30.0, 30.0);
+                    c = in_.vec(-300.0, 300.0);
+                    rate = in_.numf(-0.5, 0.5);
+                    yaw = in_.numf(-7.0, 7.0);
+                }
+                s.m->setSurfaceProp(height, n, v, c, rate, yaw);
+                break;
+            }
+            case 11: {  // damage
+                Model& s = liveModel();
+                const int element = in_.integer(0, 90);
+                double integrity;
+                switch (in_.byte() % 3) {
+                    case 0: integrity = 0.0; break;
+                    case 1: integrity = 1.0; break;
+                    default: integrity = in_.num(0.0, 1.0); break;
+                }
+                s.m->setStructureIF(element, integrity);
+                break;
+            }
+            case 12: {  // power plant
+                Model& s = liveModel();
+                switch (in_.byte() % 4) {
+                    case 0: s.m->start(); break;
+                    case 1: s.m->stop(); break;
+                    case 2:
+                        if (s.heli) s.heli->setRotorFixed(in_.flag());
+                        break;
+                    default:
+                        if (s.heli) s.heli->setPedalFade(in_.flag());
+                        break;
+                }
+                break;
+            }
+            case 13: {  // freeze
+                Model& s = liveModel();
+                const int state = in_.integer(0, 2);
+                s.m->setFreeze(static_cast<AIFreezeState>(state));
+                break;
+            }
+            case 14: {  // fuel
+                Model& s = liveModel();
+                s.m->setFuel(in_.num(0.0, 3000.0));
+                break;
+            }
+            case 15: {  // payload
+                Model& s = liveModel();
+                const double mass = in_.num(-1000.0, 2000.0);
+                Vec p = in_.vec(-10.0, 10.0);
+                if (in_.flag()) p = Vec(99999.9, 99999.9, 99999.9);
+                // A sane host does not take away more than a sane record holds.
+                if (in_.sane && (s.payload + mass < -1500.0 || s.payload + mass > 4000.0)) break;
+                s.payload += mass;
+                s.m->setPayload(mass, p);
+                break;
+            }
+            case 16:
+            case 17: {  // controls
+                Model& s = liveModel();
+                s.m->setStickX(in_.num(-1.5, 1.5));
+                s.m->setStickZ(in_.num(-1.5, 1.5));
+                s.m->setRudder(in_.num(-1.5, 1.5));
+                s.m->setThrottle(in_.num(-0.5, 1.5));
+                if (code == 17) s.m->setWheelBrakeOnOff(in_.flag());
+                break;
+            }
+            case 18: {  // getters
+                Model& s = liveModel();
+                readAll(s, in_.integer(-1, 3));
+                break;
+            }
+            case 19: {  // a run of frames with a fixed throttle, for long flights from short inputs
+                Model& s = liveModel();
+                const int frames = in_.count(1, 240);
+                const double throttle = in_.num(0.0, 1.0);
+                const double length = frameLength();
+                for (int i = 0; i < frames; ++i) {
+                    const double dt = charge(length);
+                    if (std::isnan(dt)) break;
+                    s.m->setThrottle(throttle);
+                    advance(s, dt);
+                }
+                break;
+            }
+            case 20: {  // a copy flies on bit for bit like its source
+                mayAllocate = true;
+                twin(liveModel());
+                break;
+            }
+            default: {  // a frame
+                Model& s = liveModel();
+                const double dt = frame();
+                if (!std::isnan(dt)) advance(s, dt);
+                break;
+            }
+        }
+    }
+
+    // Raw bits of what a host reads back (a NaN compares by its bits too).
+    static void snapshot(AIAerodyneFM& m, std::uint64_t* out, int& n) {
+        const auto put = [&](double x) { std::memcpy(&out[n++], &x, sizeof x); };
+        const auto add = [&](const Vec& v) {
+            put(v.x);
+            put(v.y);
+            put(v.z);
+        };
+        add(m.getPosition());
+        add(m.getVelocity_w());
+        add(m.getRotateSpeed_w());
+        add(m.calcGFactor());
+        put(m.getYaw());
+        put(m.getPitch());
+        put(m.getRoll());
+        put(m.getCommonAoA());
+        put(m.getFuel());
+        put(m.getDynamicBody()->mass);
+        put(m.accumulator);
+        for (int gear = 0; gear < 3; ++gear) {
+            put(m.getStrutCompression(gear));
+            put(m.getWheelRotationPhase(gear));
+        }
+    }
+
+    void twin(Model& s) {
+        std::unique_ptr<AIAerodyneFM> copy(s.heli ? new AIHelicopterFM(*s.heli) : new AIAerodyneFM(*s.m));
+        AIHelicopterFM* heliCopy = s.heli ? static_cast<AIHelicopterFM*>(copy.get()) : nullptr;
+        const int frames = in_.count(1, 60);
+        const double x = in_.num(-1.0, 1.0), throttle = in_.num(0.0, 1.0), length = frameLength();
+        for (int i = 0; i < frames; ++i) {
+            const double dt = charge(length);
+            if (std::isnan(dt)) break;
+            for (AIAerodyneFM* m : {s.m.get(), copy.get()}) {
+                m->setStickX(x);
+                m->setThrottle(throttle);
+                m->simulate(dt);
+            }
+        }
+        std::uint64_t a[64], b[64];
+        int na = 0, nb = 0;
+        snapshot(*s.m, a, na);
+        snapshot(*copy, b, nb);
+        FUZZ_CHECK(na == nb && std::memcmp(a, b, sizeof(std::uint64_t) * na) == 0, "a copy flew differently");
+        if (heliCopy) {
+            const double ra = s.heli->getRotorRPM(), rb = heliCopy->getRotorRPM();
+            const double pa = s.heli->getRotorPhase(), pb = heliCopy->getRotorPhase();
+            FUZZ_CHECK(std::memcmp(&ra, &rb, sizeof ra) == 0 && std::memcmp(&pa, &pb, sizeof pa) == 0,
+                       "a copy's rotor turned differently");
+        }
+    }
+
+    void readAll(Model& s, int index) {
+        AIAerodyneFM& m = *s.m;
+        double sum = 0.0;
+        const auto add = [&](const Vec& v) { sum += v.x + v.y + v.z; };
+        add(m.getPosition());
+        add(m.getTimePosition());
+        add(m.getVelocity_w());
+        add(m.getRotateSpeed_w());
+        add(m.getVelocity_l());
+        add(m.getRotateSpeed_l());
+        const Math::Matrix<3, float> M = m.getOrientation();
+        sum += M[0][0] + M[1][1] + M[2][2];
+        sum += m.getYaw() + m.getPitch() + m.getRoll();
+        sum += m.getCommonAoA() + m.getCommonAoS();
+        add(m.calcGFactor());
+        sum += m.getStickXPos() + m.getStickZPos() + m.getRudderPos() + m.getThrottlePos();
+        sum += m.getFuel() + double(m.getFreeze()) + double(m.isGroundMobility());
+        sum += m.getDynamicBody()->mass;
+        sum += m.getEngineRelativeRPM(index) + m.getStrutCompression(index) + m.getWheelRotationPhase(index);
+        sum += m.getSupportGearPostRelativeYaw();
+        if (AIHelicopterFM* h = s.heli) {
+            sum += h->getRotorRPM() + h->getRotorRelativeRPM() + h->getRotorPhase() + h->getFlowVelocity();
+            sum += double(h->getElecPower()) + h->getEnginesNum() + h->getEnginesSafeNum();
+            sum += h->getAPU_RPM_Delay() + h->getRotorIF() + double(h->getRotorFixed()) + double(h->getTailBroken());
+            sum += double(h->getPedalFade());
+            for (int i = -1; i <= int(h->getEnginesNum()) + 1; ++i) sum += h->getEngineRelativeRPM(i);
+            if (in_.sane) {
+                const double phase = h->getRotorPhase();
+                FUZZ_CHECK(phase >= 0.0 && phase < 6.283185307179586, "rotor phase outside [0, 2pi)");
+            }
+        }
+        gSink = sum;
+        // Whatever the commands, the positions stay in their ranges.
+        FUZZ_CHECK(m.getStickXPos() >= -1.0 && m.getStickXPos() <= 1.0, "stick X position out of range");
+        FUZZ_CHECK(m.getStickZPos() >= -1.0 && m.getStickZPos() <= 1.0, "stick Z position out of range");
+        FUZZ_CHECK(m.getRudderPos() >= -1.0 && m.getRudderPos() <= 1.0, "pedal position out of range");
+        FUZZ_CHECK(m.getThrottlePos() >= 0.0 && m.getThrottlePos() <= 1.0, "throttle position out of range");
+        if (in_.sane) {
+            FUZZ_CHECK(std::isfinite(sum), "non-finite read-back");
+            for (int gear = 0; gear < 3 && s.gearStepped; ++gear) {
+                const double c = m.getStrutCompression(gear);
+                FUZZ_CHECK(c >= 0.0 && c <= 1.0, "strut compression outside [0, 1]");
+            }
+        }
+    }
+
+    // ------------------------------------------------------------ parts on a host's own body
+
+    DynamicBody* body() { return bodies_[in_.byte() % kParts].get(); }
+
+    DynamicState bodyState() {
+        DynamicState st;
+        st.position = Vec(in_.num(-1e4, 1e4), in_.num(-100.0, 5000.0), in_.num(-1e4, 1e4));
+        st.velocity = in_.vec(-100.0, 100.0);
+        st.yaw = in_.numf(-7.0, 7.0);
+        st.pitch = in_.numf(-1.5, 1.5);
+        st.roll = in_.numf(-4.0, 4.0);
+        st.rotateSpeed = in_.vec(-1.0, 1.0);
+        st.mass = in_.num(1000.0, 20000.0);
+        st.momentOfInertia = in_.vec(1e3, 1e5);
+        st.massCenter = in_.vec(-1.0, 1.0);
+        return st;
+    }
+
+    void partOp(int code, bool& mayAllocate) {
+        const int k = in_.byte() % kParts;
+        switch (code) {
+            // ---- bodies
+            case 0: bodies_[k]->init(bodyState()); break;
+            case 1: {
+                const double dt = frame();
+                if (!std::isnan(dt)) bodies_[k]->simulate(dt);
+                break;
+            }
+            case 2:
+                bodies_[k]->resetForce();
+                bodies_[k]->resetMoment();
+                break;
+
+            // ---- gear posts
+            case 3: {
+                mayAllocate = true;
+                DynamicBody* b = body();
+                posts_[k].reset(in_.flag() ? new AIGearPost(b, gearRecord(in_)) : new AIGearPost(b));
+                break;
+            }
+            case 4: {
+                mayAllocate = true;
+                const int j = in_.byte() % kParts;
+                if (!posts_[j]) break;
+                if (posts_[k] && in_.flag())
+                    *posts_[k] = *posts_[j];
+                else
+                    posts_[k].reset(new AIGearPost(*posts_[j]));
+                break;
+            }
+            case 5: {
+                if (!posts_[k]) break;
+                AIGearPost& p = *posts_[k];
+                switch (in_.byte() % 6) {
+                    case 0: p.init(gearRecord(in_)); break;
+                    case 1: p.setYawLim(in_.numf(-1.0, 4.0)); break;
+                    case 2: p.setRelativeYaw(in_.numf(-2.0, 2.0)); break;
+                    case 3:
+                        p.setSelfAttitude(in_.flag());
+                        p.wheelBrake = in_.flag();
+                        break;
+                    case 4: p.wheelIntegrity = in_.num(0.0, 1.0); break;
+                    default:
+                        p.surfaceHeight = in_.num(-200.0, 5000.0);
+                        p.surfaceNormal_w = surfaceNormal(in_);
+                        p.surfaceVelocity_w = in_.vec(-30.0, 30.0);
+                        break;
+                }
+                break;
+            }
+            case 6: {
+                if (!posts_[k]) break;
+                AIGearPost& p = *posts_[k];
+                // The post has no scheduler of its own: its owner's step is the dt.
+                const double dt = in_.sane ? in_.inRange(0.0, 0.1) : in_.num(0.0, 0.1);
+                p.simulate(dt);
+                if (in_.flag()) p.applyForces();
+                if (in_.sane && bodyFinite(*p.body)) {
+                    FUZZ_CHECK(finite(p.force_l), "non-finite gear force");
+                    FUZZ_CHECK(std::isfinite(p.getStrutCompression()), "non-finite strut compression");
+                }
+                gSink = p.getStrutCompression() + p.getRelativeYaw() + p.getWheelRotationPhase() +
+                        p.getWheelRadius() + double(p.getContactFlag()) + p.getPos_l().x +
+                        p.getAIGearPostState().springStiffness;
+                break;
+            }
+
+            // ---- rotors
+            case 7: {
+                mayAllocate = true;
+                DynamicBody* b = body();
+                rotors_[k].reset(in_.flag() ? new AIRotor(b, rotorRecord(in_)) : new AIRotor(b));
+                break;
+            }
+            case 8: {
+                mayAllocate = true;
+                const int j = in_.byte() % kParts;
+                if (!rotors_[j]) break;
+                switch (in_.byte() % 4) {
+                    case 0: rotors_[k].reset(new AIRotor(*rotors_[j])); break;
+                    case 1: rotors_[k].reset(new AIRotor(AIRotor(*rotors_[j]))); break;
+                    case 2:
+                        if (rotors_[k]) *rotors_[k] = *rotors_[j];
+                        break;
+                    default:
+                        if (rotors_[k]) *rotors_[k] = AIRotor(*rotors_[j]);
+                        break;
+                }
+                break;
+            }
+            case 9: {
+                if (!rotors_[k]) break;
+                AIRotor& r = *rotors_[k];
+                switch (in_.byte() % 3) {
+                    case 0: r.init(rotorRecord(in_)); break;
+                    case 1: r.setTandem(in_.flag()); break;
+                    default:
+                        r.pitch = in_.num(-0.3, 0.5);
+                        r.shaftPower = in_.num(0.0, 5e6);
+                        r.enginesEngaged = in_.integer(0, 4);
+                        r.brake = in_.flag();
+                        r.destroyed = in_.flag() && in_.flag();
+                        r.fixed = in_.flag() && in_.flag();
+                        r.heightAboveGround = in_.num(-2.0, 100.0);
+                        break;
+                }
+                break;
+            }
+            case 10: {
+                if (!rotors_[k]) break;
+                AIRotor& r = *rotors_[k];
+                const double dt = frame();
+                if (std::isnan(dt)) break;
+                r.simulate(dt);
+                if (in_.sane && bodyFinite(*r.body)) {
+                    FUZZ_CHECK(std::isfinite(r.thrust) && std::isfinite(r.flowVelocity) && std::isfinite(r.omega),
+                               "non-finite rotor result");
+                    FUZZ_CHECK(r.omega >= 0.0, "negative rotor speed");
+                }
+                gSink = r.getThrust() + r.getFlowVelocity() + r.getOmega() + r.getRelativeRPM() +
+                        r.getOmegaSign() + r.getBladesNum() + r.getDiam();
+                break;
+            }
+
+            // ---- engines
+            case 11: {
+                mayAllocate = true;
+                DynamicBody* b = body();
+                engines_[k].reset(in_.flag() ? new AITurboshaft(b, engineRecord(in_)) : new AITurboshaft(b));
+                break;
+            }
+            case 12: {
+                mayAllocate = true;
+                const int j = in_.byte() % kParts;
+                if (!engines_[j]) break;
+                switch (in_.byte() % 4) {
+                    case 0: engines_[k].reset(new AITurboshaft(*engines_[j])); break;
+                    case 1: engines_[k].reset(new AITurboshaft(AITurboshaft(*engines_[j]))); break;
+                    case 2:
+                        if (engines_[k]) *engines_[k] = *engines_[j];
+                        break;
+                    default:
+                        if (engines_[k]) *engines_[k] = AITurboshaft(*engines_[j]);
+                        break;
+                }
+                break;
+            }
+            case 13: {
+                if (!engines_[k]) break;
+                AITurboshaft& e = *engines_[k];
+                if (in_.flag()) {
+                    e.init(engineRecord(in_));
+                } else {
+                    e.throttle = in_.num(0.0, 1.0);
+                    e.rotorDroop = in_.num(-1.0, 1.0);
+                    e.mode = in_.integer(0, 2);
+                    e.failed = in_.flag() && in_.flag();
+                }
+                break;
+            }
+            case 14: {
+                if (!engines_[k]) break;
+                AITurboshaft& e = *engines_[k];
+                const double dt = frame();
+                if (std::isnan(dt)) break;
+                e.simulate(dt);
+                if (in_.sane && bodyFinite(*e.body))
+                    FUZZ_CHECK(std::isfinite(e.power) && std::isfinite(e.fuelFlow) && std::isfinite(e.relativeRPM),
+                               "non-finite engine result");
+                gSink = e.getPower() + e.getFuelFlow() + e.getRelativeRPM();
+                break;
+            }
+
+            // ---- airframes
+            case 15: {
+                mayAllocate = true;
+                DynamicBody* b = body();
+                airframes_[k].reset(in_.flag() ? new AIHAirplane(b, airframeRecord(in_)) : new AIHAirplane(b));
+                break;
+            }
+            case 16: {
+                mayAllocate = true;
+                const int j = in_.byte() % kParts;
+                if (!airframes_[j]) break;
+                switch (in_.byte() % 4) {
+                    case 0: airframes_[k].reset(new AIHAirplane(*airframes_[j])); break;
+                    case 1: airframes_[k].reset(new AIHAirplane(AIHAirplane(*airframes_[j]))); break;
+                    case 2:
+                        if (airframes_[k]) *airframes_[k] = *airframes_[j];
+                        break;
+                    default:
+                        if (airframes_[k]) *airframes_[k] = AIHAirplane(*airframes_[j]);
+                        break;
+                }
+                break;
+            }
+            case 17: {
+                if (!airframes_[k]) break;
+                AIHAirplane& a = *airframes_[k];
+                switch (in_.byte() % 3) {
+                    case 0: a.init(airframeRecord(in_)); break;
+                    case 1: a.tailBroken = in_.flag(); break;
+                    default:
+                        a.surfacePoint_w = in_.vec(-1e4, 1e4);
+                        a.surfaceNormal_w = surfaceNormal(in_);
+                        break;
+                }
+                break;
+            }
+            case 18: {
+                if (!airframes_[k]) break;
+                AIHAirplane& a = *airframes_[k];
+                const double dt = frame();
+                if (std::isnan(dt)) break;
+                a.simulate(dt);
+                if (in_.flag()) a.applyForce();
+                if (in_.sane && bodyFinite(*a.body))
+                    FUZZ_CHECK(finite(a.force_l) && finite(a.moment_l) && finite(a.wind_l),
+                               "non-finite airframe result");
+                const Vec w = a.getWind_l(), t = a.getTailPos_l();
+                gSink = w.x + w.y + w.z + t.x;
+                break;
+            }
+
+            // ---- the atmosphere the harness serves (parts built later use it)
+            case 19:
+                gAtmosphere.temperature = in_.num(200.0, 330.0);
+                gAtmosphere.pressure = in_.num(20000.0, 110000.0);
+                gAtmosphere.density = in_.num(0.3, 1.4);
+                break;
+            case 20: gAtmosphere.wind = in_.vec(-30.0, 30.0); break;
+            case 21: gAtmosphere.category = in_.integer(0, 4); break;
+
+            default: modelOp(20, mayAllocate); break;  // a frame of a flight model
+        }
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    gTrace = std::getenv("TOBRIN_FUZZ_TRACE") != nullptr;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Weather::IAtmosphere* const previous = sAtmosphere;
+    {
+        Input in(data, size);
+        Run run(in);
+        run.go();
+    }
+    sAtmosphere = previous;
+    return 0;
+}

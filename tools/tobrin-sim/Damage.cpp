@@ -1,0 +1,204 @@
+
+
+// damage: a helicopter hovers at 40 m; the host reports a lost blade
+// (structure element 64), and the rotor, one sixth weaker, shakes the body
+// with a force that turns with it; ten seconds later the tail rotor goes
+// (element 55): the main rotor's torque is no longer balanced and the
+// fuselage turns. The pilot keeps it upright and lets it down; on the ground
+// the engines are shut off.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "HelicopterScenario.h"
+#include "Scenarios.h"
+
+namespace TobrinSim {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDeg = 180.0 / kPi;
+constexpr double kHoverHeight = 40.0;  // m
+
+class Damage : public HelicopterScenario {
+public:
+    Damage() : HelicopterScenario(std::make_unique<Runway>(0.0)) {}
+
+    const char* name() const override { return "damage"; }
+    double timeLimit() const override { return 300.0; }
+
+    void setUp(const RunConfig& cfg) override {
+        quick_ = cfg.quick;
+        heli_.setFuel(800.0);
+        heli_.initAirStart(Vec(0.0, restingHeight_ + kHoverHeight, 0.0), Vec(), 0.0f, 0.0f, 0.0f);
+        heli_.setThrottle(autopilot_.gains().collectiveTrim);
+        ground_->report(heli_);
+        enter(Stage::Hover, "hover 40 m", 0.0);
+    }
+
+    bool beforeFrame(double t, double dt) override {
+        ground_->report(heli_);
+        const double inPhase = t - phaseStart_;
+        const FlightState s = state();
+        switch (stage_) {
+            case Stage::Hover:
+                if (inPhase > (quick_ ? 5.0 : 10.0)) {
+                    heli_.setStructureIF(64, 0.0);  // blade 0 lost
+                    bladeLost_ = t;
+                    heightAtBladeLoss_ = s.height;
+                    rotorWithBlade_ = heli_.getRotorRelativeRPM();
+                    massWithBlade_ = heli_.getDynamicBody()->mass;
+                    enter(Stage::BladeLost, "blade lost", t);
+                }
+                break;
+            case Stage::BladeLost:
+                if (inPhase > 10.0) {
+                    const double before = heli_.getDynamicBody()->mass;
+                    heli_.setStructureIF(55, 0.0);  // tail boom and tail rotor lost
+                    tailMassLost_ = before - heli_.getDynamicBody()->mass;
+                    tailLost_ = t;
+                    spinPilot_ = Autopilot(spinGains());
+                    enter(Stage::TailLost, "tail rotor lost", t);
+                }
+                break;
+            case Stage::TailLost:
+                // A wheel on the ground: a spinning aircraft does not wait for
+                // both main wheels before the collective goes down.
+                if (!wheelsOff()) {
+                    onGround_ = t;
+                    impactSink_ = -s.velocity.y;
+                    setBrakes(true);
+                    heli_.stop();
+                    enter(Stage::Down, "down, engines off", t);
+                } else if (inPhase > 120.0) {
+                    abort("the damaged helicopter never came down");
+                }
+                break;
+            case Stage::Down:
+                if (inPhase > (quick_ ? 8.0 : 20.0)) return false;
+                break;
+        }
+        fly(s, dt);
+        return true;
+    }
+
+    void afterFrame(double) override {
+        const FlightState s = state();
+        if (stage_ == Stage::BladeLost) {
+            // The imbalance force lies in the disc plane: it shows in the
+            // load factor along body x and z.
+            const Vec n = heli_.calcGFactor();
+            shake_ = std::max(shake_, std::sqrt(n.x * n.x + n.z * n.z));
+            lowestWithBlade_ = std::min(lowestWithBlade_, s.height);
+        }
+        if (stage_ == Stage::TailLost) maxYawRate_ = std::max(maxYawRate_, std::fabs(s.rate_l.y));
+        if (stage_ >= Stage::BladeLost) maxBank_ = std::max(maxBank_, std::max(std::fabs(s.roll), std::fabs(s.pitch)));
+    }
+
+    void finish(Outcome& out) override {
+        out.facts = {
+            {"rotorIntegrity", heli_.getRotorIF(), "1"},
+            {"bladeLostTime", bladeLost_, "s"},
+            {"heightLostWithBlade", heightAtBladeLoss_ - lowestWithBlade_, "m"},
+            {"shakeWithBlade", shake_, "g"},
+            {"rotorSpeedWithBlade", rotorWithBlade_, "1"},
+            {"massWithBlade", massWithBlade_, "kg"},
+            {"tailLostTime", tailLost_, "s"},
+            {"tailMassLost", tailMassLost_, "kg"},
+            {"maxYawRateAfterTail", maxYawRate_ * kDeg, "deg/s"},
+            {"maxTilt", maxBank_ * kDeg, "deg"},
+            {"timeToGround", onGround_ > 0.0 ? onGround_ - tailLost_ : -1.0, "s"},
+            {"impactSinkRate", impactSink_, "m/s"},
+            {"finalHeight", state().height, "m"},
+        };
+        char b[200];
+        if (std::fabs(heli_.getRotorIF() - 5.0 / 6.0) > 1e-9) {
+            std::snprintf(b, sizeof b, "the rotor integrity is %.3f after one lost blade, not 5/6", heli_.getRotorIF());
+            out.failures.push_back(b);
+        }
+        if (!heli_.getTailBroken()) out.failures.push_back("the tail is not reported broken");
+        if (maxYawRate_ * kDeg < 20.0) {
+            std::snprintf(b, sizeof b, "the fuselage did not turn after the tail loss (%.1f deg/s)",
+                          maxYawRate_ * kDeg);
+            out.failures.push_back(b);
+        }
+        if (onGround_ < 0.0) out.failures.push_back("the helicopter did not come down");
+        if (maxBank_ * kDeg > 60.0) {
+            std::snprintf(b, sizeof b, "the helicopter tipped over (%.0f deg)", maxBank_ * kDeg);
+            out.failures.push_back(b);
+        }
+        if (state().height > 0.5) {
+            std::snprintf(b, sizeof b, "the helicopter is not on the ground at the end (%.1f m up)", state().height);
+            out.failures.push_back(b);
+        }
+    }
+
+private:
+    enum class Stage { Hover, BladeLost, TailLost, Down };
+
+    void enter(Stage s, const char* phase, double t) {
+        stage_ = s;
+        setPhase(phase);
+        phaseStart_ = t;
+    }
+
+    void fly(const FlightState& s, double dt) {
+        Guidance& g = guidance_;
+        switch (stage_) {
+            case Stage::Hover:
+            case Stage::BladeLost:
+                g.vertical = Guidance::Vertical::Height;
+                g.height = kHoverHeight;
+                g.horizontal = Guidance::Horizontal::Position;
+                g.position = Vec();
+                g.maxSpeed = 3.0;
+                g.heading = Guidance::Heading::Hold;
+                g.yaw = 0.0;
+                break;
+            case Stage::TailLost:
+                // No pedal authority is left: hold the attitude level and let it
+                // down at a steady rate, slower near the ground.
+                g.vertical = Guidance::Vertical::Height;
+                g.height = -1.0;
+                g.maxDescent = s.height > 8.0 ? 3.0 : 1.0;
+                g.horizontal = Guidance::Horizontal::Level;
+                g.heading = Guidance::Heading::Free;
+                break;
+            case Stage::Down:
+                apply(heli_, Controls());  // on the ground: levers centred, collective down
+                return;
+        }
+        if (stage_ == Stage::TailLost)
+            apply(heli_, spinPilot_.update(state(), g, dt));
+        else
+            pilot(dt);
+    }
+
+    // With the fuselage turning at up to a turn a second, the cyclic's lag is a
+    // good part of a turn: firm attitude loops would pump the oscillation
+    // they fight, and the trim integrators would learn nonsense. The pilot
+    // only steadies the attitude, gently.
+    static Autopilot::Gains spinGains() {
+        Autopilot::Gains k;
+        k.stickPerPitch = k.stickPerRoll = 1.0;
+        k.stickPerPitchRate = k.stickPerRollRate = 0.5;
+        k.stickPitchIntegral = k.stickRollIntegral = 0.0;
+        return k;
+    }
+    Autopilot spinPilot_;
+
+    Stage stage_ = Stage::Hover;
+    bool quick_ = false;
+    double phaseStart_ = 0.0;
+    double bladeLost_ = -1.0, tailLost_ = -1.0, onGround_ = -1.0;
+    double heightAtBladeLoss_ = 0.0, lowestWithBlade_ = 1e9, tailMassLost_ = 0.0;
+    double shake_ = 0.0, maxYawRate_ = 0.0, maxBank_ = 0.0, impactSink_ = 0.0;
+    double rotorWithBlade_ = 0.0, massWithBlade_ = 0.0;
+};
+
+}  // namespace
+
+std::unique_ptr<Scenario> makeDamage() { return std::make_unique<Damage>(); }
+
+}  // namespace TobrinSim

@@ -1,0 +1,355 @@
+// ground-start: the whole life of a flight. A helicopter stands cold on a
+// runway with its brakes on; the host calls start(), the APU spins up, the
+// rotor brake comes off after 65 s and the engines start one after the other;
+// once both run governed it lifts off, hovers at 10 m, accelerates to 30 m/s
+// while climbing to 30 m, turns about, flies an approach back to its pad,
+// lands, settles on its gear and shuts the engines down with stop().
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "HelicopterScenario.h"
+#include "Scenarios.h"
+
+namespace TobrinSim {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class GroundStart : public HelicopterScenario {
+public:
+    GroundStart() : HelicopterScenario(std::make_unique<Runway>(0.0)) {}
+
+    const char* name() const override { return "ground-start"; }
+    double timeLimit() const override { return 900.0; }
+
+    void setUp(const RunConfig& cfg) override {
+        quick_ = cfg.quick;
+        heli_.setFuel(800.0);
+        heli_.initColdStart(Vec(0.0, restingHeight_, 0.0), 0.0f, Vec());
+        ground_->report(heli_);
+        setBrakes(true);
+        ref_ = Vec();
+        refYaw_ = 0.0;
+        fuel0_ = heli_.getFuel();
+        enter(Stage::Cold, "cold", 0.0);
+    }
+
+    bool beforeFrame(double t, double dt) override {
+        ground_->report(heli_);
+        const double inPhase = since(t, phaseStart_);
+        const FlightState s = state();
+        const double speed = std::sqrt(s.velocity.x * s.velocity.x + s.velocity.z * s.velocity.z);
+        switch (stage_) {
+            case Stage::Cold:
+                if (t >= 2.0) {
+                    heli_.start();
+                    enter(Stage::Apu, "APU start", t);
+                }
+                break;
+            case Stage::Apu:
+                // The sequence releases the rotor brake and starts engine 1 after 65 s.
+                if (engine(1) > 0.0)
+                    enter(Stage::Engine1, "engine 1 start", t);
+                else if (inPhase > 90.0)
+                    abort("engine 1 never started (the start sequence stalled in the APU phase)");
+                break;
+            case Stage::Engine1:
+                // Engine 2 is started once engine 1 passes 70 %.
+                if (engine(2) > 0.0)
+                    enter(Stage::Engine2, "engine 2 start", t);
+                else if (inPhase > 120.0)
+                    abort(engine(1) > 0.7 ? "engine 2 never started" : "engine 1 never reached 70 %");
+                break;
+            case Stage::Engine2:
+                if (engine(2) > 0.7)
+                    enter(Stage::Settling, "APU off, settling", t);
+                else if (inPhase > 120.0)
+                    abort("engine 2 never reached 70 %");
+                break;
+            case Stage::Settling:
+                // Starting engines stop at 75 %; above 80 % they run governed.
+                if (engine(1) > 0.8 && engine(2) > 0.8 && heli_.getRotorRelativeRPM() > 0.95) {
+                    enginesRunning_ = t;
+                    enter(Stage::Running, "engines running", t);
+                } else if (inPhase > 150.0) {
+                    abort("the engines never reached running (both above 80 % with the rotor at speed)");
+                }
+                break;
+            case Stage::Running:
+                if (inPhase > 5.0) {
+                    autopilot_.reset();
+                    enter(Stage::LiftOff, "lift-off", t);
+                }
+                break;
+            case Stage::LiftOff:
+                if (s.height > 9.0)
+                    enter(Stage::Hover, "hover 10 m", t);
+                else if (inPhase > 40.0)
+                    abort("the helicopter did not lift off to 10 m");
+                break;
+            case Stage::Hover:
+                if (inPhase > (quick_ ? 6.0 : 15.0)) enter(Stage::Transition, "transition", t);
+                break;
+            case Stage::Transition:
+                if (speed > 29.5)
+                    enter(Stage::Cruise, "cruise 30 m/s", t);
+                else if (inPhase > 60.0)
+                    abort("the transition to forward flight never reached 30 m/s");
+                break;
+            case Stage::Cruise:
+                if (inPhase > (quick_ ? 3.0 : 10.0)) {
+                    turnFrom_ = s.yaw;
+                    enter(Stage::Turn, "turn", t);
+                }
+                break;
+            case Stage::Turn:
+                // Round to the left until the nose points back at the pad.
+                if (inPhase * kTurnRate > 2.5 && std::fabs(headingError(bearingToPad(s), s.yaw)) < 0.05)
+                    enter(Stage::Approach, "approach", t);
+                else if (inPhase > 120.0)
+                    abort("the turn never came round to the pad");
+                break;
+            case Stage::Approach:
+                if (distanceToPad(s) < 10.0)
+                    enter(Stage::PadHover, "hover over pad", t);
+                else if (inPhase > 240.0)
+                    abort("the approach never reached the pad");
+                break;
+            case Stage::PadHover:
+                steady_ = (distanceToPad(s) < 0.5 && speed < 0.3) ? steady_ + dt : 0.0;
+                if (steady_ > 3.0)
+                    enter(Stage::Descent, "descent", t);
+                else if (inPhase > 60.0)
+                    abort("the helicopter could not hold a hover over the pad");
+                break;
+            case Stage::Descent:
+                if (mainWheelsDown()) {
+                    touchdown_ = t;
+                    touchdownSink_ = -s.velocity.y;
+                    touchdownDistance_ = distanceToPad(s);
+                    collectiveAtTouchdown_ = heli_.getThrottlePos();
+                    setBrakes(true);
+                    enter(Stage::Touchdown, "touchdown", t);
+                } else if (inPhase > 60.0) {
+                    abort("the descent never reached the ground");
+                }
+                break;
+            case Stage::Touchdown:
+                if (inPhase > 3.0) enter(Stage::OnGear, "on gear", t);
+                break;
+            case Stage::OnGear:
+                if (inPhase > 5.0) {
+                    heli_.stop();
+                    enter(Stage::Shutdown, "shutdown", t);
+                }
+                break;
+            case Stage::Shutdown:
+                if (engine(1) < 0.05 && engine(2) < 0.05)
+                    enter(Stage::Stopped, "stopped", t);
+                else if (inPhase > 90.0)
+                    abort("the engines did not spool down after stop()");
+                break;
+            case Stage::Stopped: return false;
+        }
+        fly(t, s, dt);
+        return true;
+    }
+
+    void afterFrame(double t) override {
+        const FlightState s = state();
+        if (stage_ >= Stage::LiftOff && liftOff_ < 0.0 && wheelsOff()) {
+            liftOff_ = t;
+            setBrakes(false);
+        }
+        if (liftOff_ >= 0.0 && touchdown_ < 0.0) {
+            maxHeight_ = std::max(maxHeight_, s.height);
+            maxSpeed_ = std::max(maxSpeed_, std::sqrt(s.velocity.x * s.velocity.x + s.velocity.z * s.velocity.z));
+            turned_ += headingError(s.yaw, lastYaw_);
+        }
+        lastYaw_ = s.yaw;
+    }
+
+    void finish(Outcome& out) override {
+        const double kDeg = 180.0 / kPi;
+        out.facts = {
+            {"enginesRunningTime", enginesRunning_, "s"},
+            {"liftOffTime", liftOff_, "s"},
+            {"maxHeight", maxHeight_, "m"},
+            {"maxSpeed", maxSpeed_, "m/s"},
+            {"turned", turned_ * kDeg, "deg"},
+            {"touchdownTime", touchdown_, "s"},
+            {"touchdownSinkRate", touchdownSink_, "m/s"},
+            {"touchdownDistance", touchdownDistance_, "m"},
+            {"fuelUsed", fuel0_ - heli_.getFuel(), "kg"},
+            {"finalEngine1", 100.0 * engine(1), "%"},
+            {"finalEngine2", 100.0 * engine(2), "%"},
+            {"finalRotor", 100.0 * heli_.getRotorRelativeRPM(), "%"},
+        };
+        char b[200];
+        if (maxHeight_ < 25.0) {
+            std::snprintf(b, sizeof b, "the flight never climbed to its cruise height (%.1f m of 30 m)", maxHeight_);
+            out.failures.push_back(b);
+        }
+        if (maxSpeed_ < 28.0) {
+            std::snprintf(b, sizeof b, "the flight never reached its cruise speed (%.1f m/s of 30 m/s)", maxSpeed_);
+            out.failures.push_back(b);
+        }
+        if (std::fabs(turned_) * kDeg < 150.0) {
+            std::snprintf(b, sizeof b, "the helicopter did not turn about (%.0f deg)", turned_ * kDeg);
+            out.failures.push_back(b);
+        }
+        if (touchdownDistance_ > 3.0) {
+            std::snprintf(b, sizeof b, "the helicopter landed %.1f m from its pad", touchdownDistance_);
+            out.failures.push_back(b);
+        }
+        if (touchdownSink_ > 1.0) {
+            std::snprintf(b, sizeof b, "hard landing: %.2f m/s sink rate at touchdown", touchdownSink_);
+            out.failures.push_back(b);
+        }
+        if (!restingOnGear()) {
+            std::snprintf(b, sizeof b, "the landing did not settle on the gear (struts %.2f %.2f %.2f, speed %.3f m/s)",
+                          heli_.getStrutCompression(0), heli_.getStrutCompression(1), heli_.getStrutCompression(2),
+                          Math::length(relativeVelocity()));
+            out.failures.push_back(b);
+        }
+    }
+
+private:
+    enum class Stage {
+        Cold,
+        Apu,
+        Engine1,
+        Engine2,
+        Settling,
+        Running,
+        LiftOff,
+        Hover,
+        Transition,
+        Cruise,
+        Turn,
+        Approach,
+        PadHover,
+        Descent,
+        Touchdown,
+        OnGear,
+        Shutdown,
+        Stopped
+    };
+    static constexpr double kCruiseSpeed = 30.0;   // m/s
+    static constexpr double kCruiseHeight = 30.0;  // m
+    static constexpr double kTurnRate = 0.1;       // rad/s: 5.7 deg/s, about 17 deg of bank at 30 m/s
+    static constexpr double kAccel = 1.5;          // m/s^2 along the runway
+    static constexpr double kDecel = 0.7;          // m/s^2 on the approach
+
+    void enter(Stage s, const char* phase, double t) {
+        stage_ = s;
+        setPhase(phase);
+        phaseStart_ = t;
+    }
+
+    double distanceToPad(const FlightState& s) const {
+        return std::sqrt((s.position.x - ref_.x) * (s.position.x - ref_.x) +
+                         (s.position.z - ref_.z) * (s.position.z - ref_.z));
+    }
+    // Heading from the aircraft to the pad, rad.
+    double bearingToPad(const FlightState& s) const {
+        return std::atan2(-(ref_.z - s.position.z), ref_.x - s.position.x);
+    }
+
+    // The guidance of the current stage, then the pilot.
+    void fly(double t, const FlightState& s, double dt) {
+        const double inPhase = since(t, phaseStart_);
+        Guidance& g = guidance_;
+        if (stage_ < Stage::LiftOff) {
+            apply(heli_, Controls());  // sitting on the ground, levers at rest
+            return;
+        }
+        if (stage_ >= Stage::Touchdown) {
+            // On the gear: cyclic and pedals centred, collective down over 3 s.
+            Controls c;
+            if (stage_ == Stage::Touchdown) c.throttle = collectiveAtTouchdown_ * std::max(0.0, 1.0 - inPhase / 3.0);
+            apply(heli_, c);
+            return;
+        }
+        g.heading = Guidance::Heading::Hold;
+        g.yawRate = 0.0;
+        g.acceleration = Vec();
+        g.maxClimb = 2.5;
+        g.maxDescent = 2.0;
+        g.vertical = Guidance::Vertical::Height;
+        switch (stage_) {
+            case Stage::LiftOff:
+            case Stage::Hover:
+                g.height = 10.0;
+                g.maxClimb = 1.5;
+                g.horizontal = Guidance::Horizontal::Position;
+                g.position = ref_;
+                g.referenceVelocity = Vec();
+                g.maxSpeed = 3.0;
+                g.yaw = 0.0;
+                break;
+            case Stage::Transition:
+            case Stage::Cruise:
+                g.height = kCruiseHeight;
+                g.horizontal = Guidance::Horizontal::Velocity;
+                // Speed up along the runway at a steady rate, then hold the cruise speed.
+                g.velocity = headingVector(0.0) *
+                             (stage_ == Stage::Cruise ? kCruiseSpeed : std::min(kCruiseSpeed, kAccel * inPhase));
+                if (stage_ == Stage::Transition && kAccel * inPhase < kCruiseSpeed)
+                    g.acceleration = headingVector(0.0) * kAccel;
+                g.yaw = 0.0;
+                break;
+            case Stage::Turn:
+                // A steady turn to the left: the velocity turns with the nose,
+                // the centripetal acceleration points to the inside.
+                g.height = kCruiseHeight;
+                g.horizontal = Guidance::Horizontal::Velocity;
+                g.yaw = turnFrom_ + kTurnRate * inPhase;
+                g.yawRate = kTurnRate;
+                g.velocity = headingVector(g.yaw) * kCruiseSpeed;
+                g.acceleration = rightOfHeading(g.yaw) * (-kTurnRate * kCruiseSpeed);
+                break;
+            case Stage::Approach: {
+                // Down a 6 deg slope to 5 m over the pad, slowing at a steady
+                // rate so as to stop there.
+                const double d = distanceToPad(s);
+                const Vec dir = Vec(ref_.x - s.position.x, 0.0, ref_.z - s.position.z) * (1.0 / std::max(d, 1e-6));
+                const double brake = std::sqrt(2.0 * kDecel * d);
+                g.horizontal = Guidance::Horizontal::Velocity;
+                g.velocity = dir * std::min(kCruiseSpeed, brake);
+                if (brake < kCruiseSpeed) g.acceleration = dir * -kDecel;
+                g.height = std::min(kCruiseHeight, 5.0 + 0.105 * d);
+                if (d > 40.0) g.yaw = bearingToPad(s);  // nose along the track
+                break;
+            }
+            case Stage::PadHover:
+            case Stage::Descent:
+                g.horizontal = Guidance::Horizontal::Position;
+                g.position = ref_;
+                g.referenceVelocity = Vec();
+                g.maxSpeed = 3.0;
+                g.height = stage_ == Stage::PadHover ? 5.0 : -1.0;  // aim below the ground: keep sinking until contact
+                g.maxDescent = s.height > 3.0 ? 1.2 : 0.5;
+                break;
+            default: break;
+        }
+        pilot(dt);
+    }
+
+    Stage stage_ = Stage::Cold;
+    double phaseStart_ = 0.0;
+    bool quick_ = false;
+    double fuel0_ = 0.0;
+    double enginesRunning_ = -1.0, liftOff_ = -1.0, touchdown_ = -1.0;
+    double touchdownSink_ = 0.0, touchdownDistance_ = 0.0, collectiveAtTouchdown_ = 0.0;
+    double maxHeight_ = 0.0, maxSpeed_ = 0.0, turned_ = 0.0, lastYaw_ = 0.0, turnFrom_ = 0.0;
+    double steady_ = 0.0;
+};
+
+}  // namespace
+
+std::unique_ptr<Scenario> makeGroundStart() { return std::make_unique<GroundStart>(); }
+
+}  // namespace TobrinSim

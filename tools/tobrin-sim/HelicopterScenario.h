@@ -1,0 +1,58 @@
+// What the helicopter scenarios share: one default helicopter flown by the
+// host's autopilot, its ground, the events a script waits for (wheels off,
+// wheels down, settled) and the telemetry of rotor, engines and APU.
+#pragma once
+
+#include <cmath>
+#include <memory>
+
+#include "Autopilot.h"
+#include "Scenario.h"
+#include "Tobrin/AIHelicopterFM.h"
+
+namespace TobrinSim {
+
+class HelicopterScenario : public Scenario {
+public:
+    Karvex::Tobrin::AIAerodyneFM& aircraft() override { return heli_; }
+    const Ground& ground() const override { return *ground_; }
+    double restingHeight() const override { return restingHeight_; }
+    void fillSample(Sample& s) const override;
+
+protected:
+    explicit HelicopterScenario(std::unique_ptr<Ground> ground,
+                                const Karvex::Tobrin::AIHelicopterInit& r = Karvex::Tobrin::AIHelicopterInit());
+
+    // The autopilot flies guidance_ for one frame.
+    void pilot(double dt);
+    FlightState state() const { return FlightState::of(heli_, *ground_, restingHeight_); }
+    void setBrakes(bool on) {
+        brakes_ = on;
+        heli_.setWheelBrakeOnOff(on);
+    }
+    // Every strut extended: nothing touches the ground.
+    bool wheelsOff() const;
+    // Both main struts carry load.
+    bool mainWheelsDown() const;
+    // At rest on all three legs relative to the ground under it.
+    bool restingOnGear() const;
+    // Relative engine speed, 0 the APU, 1.. the engines.
+    double engine(int i) const { return heli_.getEngineRelativeRPM(i); }
+    // Velocity relative to the ground under the aircraft.
+    Vec relativeVelocity() const;
+    // Seconds since t0 (a phase start).
+    static double since(double t, double t0) { return t - t0; }
+
+    Karvex::Tobrin::AIHelicopterInit record_;
+    Karvex::Tobrin::AIHelicopterFM heli_;
+    std::unique_ptr<Ground> ground_;
+    double restingHeight_;
+    Autopilot autopilot_;
+    Guidance guidance_;
+    bool brakes_ = false;
+    // The scenario's reference point (a pad, a deck spot) and its heading, for telemetry.
+    Vec ref_;
+    double refYaw_ = 0.0;
+};
+
+}  // namespace TobrinSim

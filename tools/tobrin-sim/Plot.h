@@ -1,0 +1,33 @@
+// Draws a scenario's story with gnuplot: a 1600x1200 PNG of six panels, five
+// over time (height and speeds, rotor and engines, gear, attitude, controls or
+// the position on a moving deck) with the phases marked, and the ground track.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Telemetry.h"
+
+namespace TobrinSim {
+
+struct PlotOptions {
+    std::string title;             // headline of the picture
+    bool helicopter = true;        // rotor and engine panel has data
+    bool movingReference = false;  // the reference point moves (a deck): plot the aircraft's place on it
+};
+
+// True when a gnuplot program can be run.
+bool gnuplotAvailable();
+
+// The gnuplot script drawing the samples in dataFile (written by
+// writePlotData) to png.
+std::string plotScript(const std::vector<Sample>& samples, const std::string& dataFile, const std::string& png,
+                       const PlotOptions& o);
+
+// Writes the samples as gnuplot reads them; false if the file could not be written.
+bool writePlotData(const std::vector<Sample>& samples, const std::string& path);
+
+// Draws the samples to png; on failure false and a message in error.
+bool drawPlot(const std::vector<Sample>& samples, const std::string& png, const PlotOptions& o, std::string* error);
+
+}  // namespace TobrinSim

@@ -1,0 +1,77 @@
+// What the example host records of a run: one Sample per host frame, written
+// as CSV (a header naming every column with its unit) and kept for the plots,
+// and the one-line progress report printed while a scenario runs.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace TobrinSim {
+
+// One host frame. Angles in degrees and speeds in percent here, for people;
+// the models themselves work in radians and relative speeds.
+struct Sample {
+    double time = 0.0;                          // s since the scenario began
+    double x = 0.0, y = 0.0, z = 0.0;           // body origin, world, m
+    double height = 0.0;                        // gear height above the surface under the aircraft, m
+    double groundY = 0.0;                       // world height of that surface, m
+    double vx = 0.0, vy = 0.0, vz = 0.0;        // world velocity, m/s
+    double groundSpeed = 0.0;                   // horizontal speed over the surface under the aircraft, m/s
+    double yaw = 0.0, pitch = 0.0, roll = 0.0;  // deg
+    double yawRate = 0.0;                       // deg/s about the body's up axis
+    double rotorRpm = 0.0;                      // rotor speed, % of nominal
+    double apuRpm = 0.0;                        // APU speed, % (-100 while started but not yet turning)
+    double engine1Rpm = 0.0, engine2Rpm = 0.0;  // gas-generator speeds, %
+    double fuel = 0.0;                          // kg
+    double nx = 0.0, ny = 0.0, nz = 0.0;        // load factor, body axes, g
+    double strutSupport = 0.0, strutLeft = 0.0, strutRight = 0.0;  // strut compression, 0 extended..1 bottomed
+    double noseWheel = 0.0;  // support-leg wheel angle, fraction of its limit, + to the left
+    double stickX = 0.0, stickZ = 0.0, pedals = 0.0, collective = 0.0;  // lagged control positions
+    double brakes = 0.0;                                                // 1 when the wheel brakes are on
+    double refX = 0.0, refZ = 0.0;            // scenario reference point (pad, deck spot), world, m
+    double relForward = 0.0, relRight = 0.0;  // aircraft from that point, along and across its heading, m
+    double rotorIF = 1.0;                     // rotor integrity, 1 intact
+    std::string phase;                        // what the scenario is doing
+};
+
+// Names, units and values of the numeric columns, in file order.
+struct Column {
+    const char* name;
+    const char* unit;
+    double Sample::*value;
+};
+const std::vector<Column>& columns();
+// Index (1-based, for gnuplot) of a column by name; 0 if there is none.
+int columnNumber(const char* name);
+
+// Writes every Nth sample to a CSV file; the phase is the last, quoted column.
+class CsvWriter {
+public:
+    CsvWriter() = default;
+    ~CsvWriter();
+    CsvWriter(const CsvWriter&) = delete;
+    CsvWriter& operator=(const CsvWriter&) = delete;
+
+    // False (with errno set) when the file cannot be created.
+    bool open(const std::string& path, int every);
+    bool isOpen() const { return file_ != nullptr; }
+    void write(const Sample& s);
+    // False when a write failed on the way (a full disk).
+    bool close();
+
+private:
+    std::FILE* file_ = nullptr;
+    int every_ = 1;
+    long count_ = 0;
+    bool failed_ = false;
+};
+
+// Writes the numeric columns separated by blanks, phase last (for gnuplot).
+void writeDataRow(std::FILE* f, const Sample& s, char separator);
+
+// One line for people: time, phase, rotor, engines, APU, height, speed over the
+// ground under the aircraft, vertical speed, fuel, load factor.
+std::string progressLine(const Sample& s);
+
+}  // namespace TobrinSim
