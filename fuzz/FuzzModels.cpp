@@ -216,6 +216,11 @@ AIAerodyneInit aerodyneRecord(Input& in, double emptyMass = 10000.0, double maxM
     r.massCenterX = around(in, 0.0, 0.3);
     r.massCenterY = around(in, 0.0, 0.3);
     r.momentOfInertia = around(in, r.momentOfInertia, 0.0);
+    if (in.flag()) {
+        // A tail-wheel layout: main legs ahead of the mass centre, the support leg far behind it.
+        r.mainGearPos_l = Vec(0.6, -1.81, -1.34);
+        r.supportGearPos_l = Vec(-6.0, -1.3, 0.0);
+    }
     r.mainGearPos_l = around(in, r.mainGearPos_l, 0.1);
     // Single support leg or a pair.
     r.supportGearPos_l = around(in, r.supportGearPos_l, 0.1);
