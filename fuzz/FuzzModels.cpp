@@ -443,6 +443,7 @@ private:
                 s.heli = nullptr;
             }
             s.payload = 0.0;
+            s.gearStepped = true;
             tCounting = counting;
         }
         return s;
@@ -511,6 +512,7 @@ private:
             s.heli = nullptr;
         }
         s.payload = 0.0;
+        s.gearStepped = true;
     }
 
     void copyOrAssign(Model& d, const Model& src, bool assign) {
