@@ -216,6 +216,11 @@ AIAerodyneInit aerodyneRecord(Input& in, double emptyMass = 10000.0, double maxM
     r.massCenterX = around(in, 0.0, 0.3);
     r.massCenterY = around(in, 0.0, 0.3);
     r.momentOfInertia = around(in, r.momentOfInertia, 0.0);
+    if (in.flag()) {
+        // A tail-wheel layout: main legs ahead of the mass centre, the support leg far behind it.
+        r.mainGearPos_l = Vec(0.6, -1.81, -1.34);
+        r.supportGearPos_l = Vec(-6.0, -1.3, 0.0);
+    }
     r.mainGearPos_l = around(in, r.mainGearPos_l, 0.1);
     // Single support leg or a pair.
     r.supportGearPos_l = around(in, r.supportGearPos_l, 0.1);
@@ -422,7 +427,11 @@ private:
         return dt;
     }
 
-    Model& model() { return models_[in_.byte() % kModels]; }
+    Model& model() {
+        const int k = in_.byte() % kModels;
+        if (gTrace) std::fprintf(stderr, "   slot %d\n", k);
+        return models_[k];
+    }
     // The model, built with defaults if the slot is empty.
     Model& liveModel() {
         Model& s = model();
@@ -438,6 +447,7 @@ private:
                 s.heli = nullptr;
             }
             s.payload = 0.0;
+            s.gearStepped = true;
             tCounting = counting;
         }
         return s;
@@ -472,6 +482,16 @@ private:
         std::fprintf(stderr, "\n");
     }
 
+    static void traceRecord(const AIAerodyneInit& r, double step) {
+        std::fprintf(stderr,
+                     "   record: emptyMass %a maxMass %a massCenter %a %a inertia %a %a %a main %a %a %a"
+                     " support %a %a %a struts %a %a gearType %d step %a\n",
+                     r.emptyMass, r.maxMass, r.massCenterX, r.massCenterY, r.momentOfInertia.x, r.momentOfInertia.y,
+                     r.momentOfInertia.z, r.mainGearPos_l.x, r.mainGearPos_l.y, r.mainGearPos_l.z,
+                     r.supportGearPos_l.x, r.supportGearPos_l.y, r.supportGearPos_l.z, r.mainStrutLength,
+                     r.supportStrutLength, int(r.gearType), step);
+    }
+
     void checkSane() {
         for (const Model& s : models_) {
             if (!s.m) continue;
@@ -498,6 +518,7 @@ private:
         } else {
             const AIAerodyneInit r = aerodyneRecord(in_);
             const double step = stepLength(in_);
+            if (gTrace) traceRecord(r, step);
             switch (in_.byte() % 3) {
                 case 0: s.m.reset(new AIAerodyneFM()); break;
                 case 1: s.m.reset(new AIAerodyneFM(step)); break;
@@ -506,6 +527,7 @@ private:
             s.heli = nullptr;
         }
         s.payload = 0.0;
+        s.gearStepped = true;
     }
 
     void copyOrAssign(Model& d, const Model& src, bool assign) {
@@ -607,6 +629,9 @@ private:
                 const Vec pos(in_.num(-1e4, 1e4), in_.num(-100.0, 3000.0), in_.num(-1e4, 1e4));
                 const Vec vel = in_.vec(-100.0, 100.0);
                 const float yaw = in_.numf(-7.0, 7.0), pitch = in_.numf(-2.0, 2.0), roll = in_.numf(-4.0, 4.0);
+                if (gTrace)
+                    std::fprintf(stderr, "   place %a %a %a velocity %a %a %a attitude %a %a %a\n", pos.x, pos.y, pos.z,
+                                 vel.x, vel.y, vel.z, double(yaw), double(pitch), double(roll));
                 s.m->setPositionState(pos, vel, yaw, pitch, roll);
                 break;
             }
@@ -619,10 +644,18 @@ private:
                 float rate = 0.0f, yaw = 0.0f;
                 if (code == 10) {
                     v = in_.vec(-30.0, 30.0);
-                    c = in_.vec(-300.0, 300.0);
-                    rate = in_.numf(-0.5, 0.5);
+                    // A sane deck turns about a point near the aircraft, at a
+                    // ship's rate: under 100 m/s at the wheels. (A centre
+                    // kilometres away makes the deck under them move at
+                    // kilometres per second.)
+                    c = in_.vec(-150.0, 150.0);
+                    if (in_.sane) c += s.m->getPosition();
+                    rate = in_.numf(-0.3, 0.3);
                     yaw = in_.numf(-7.0, 7.0);
                 }
+                if (gTrace)
+                    std::fprintf(stderr, "   surface %a normal %a %a %a velocity %a %a %a centre %a %a %a rate %a\n",
+                                 height, n.x, n.y, n.z, v.x, v.y, v.z, c.x, c.y, c.z, double(rate));
                 s.m->setSurfaceProp(height, n, v, c, rate, yaw);
                 break;
             }
@@ -710,6 +743,7 @@ private:
             default: {  // a frame
                 Model& s = liveModel();
                 const double dt = frame();
+                if (gTrace) std::fprintf(stderr, "   dt %a\n", dt);
                 if (!std::isnan(dt)) advance(s, dt);
                 break;
             }
@@ -746,6 +780,18 @@ private:
         AIHelicopterFM* heliCopy = s.heli ? static_cast<AIHelicopterFM*>(copy.get()) : nullptr;
         const int frames = in_.count(1, 60);
         const double x = in_.num(-1.0, 1.0), throttle = in_.num(0.0, 1.0), length = frameLength();
+        if (gTrace) {
+            std::fprintf(stderr, "   twin: %d frames of %a s, stick X %a, throttle %a\n", frames, length, x, throttle);
+            const DynamicState st = s.m->getDynamicBody()->getDynamicState();
+            std::fprintf(stderr,
+                         "   state: pos %a %a %a vel %a %a %a ypr %a %a %a rot %a %a %a mass %a stick %a %a %a "
+                         "throttle %a accumulator %a step %a\n",
+                         st.position.x, st.position.y, st.position.z, st.velocity.x, st.velocity.y, st.velocity.z,
+                         double(st.yaw), double(st.pitch), double(st.roll), st.rotateSpeed.x, st.rotateSpeed.y,
+                         st.rotateSpeed.z, st.mass, s.m->getStickXPos(), s.m->getStickZPos(), s.m->getRudderPos(),
+                         s.m->getThrottlePos(), s.m->accumulator, s.m->step);
+            if (s.heli) std::fprintf(stderr, "   rotor rpm %a fuel %a\n", s.heli->getRotorRPM(), s.m->getFuel());
+        }
         for (int i = 0; i < frames; ++i) {
             const double dt = charge(length);
             if (std::isnan(dt)) break;
@@ -753,6 +799,11 @@ private:
                 m->setStickX(x);
                 m->setThrottle(throttle);
                 m->simulate(dt);
+                if (gTrace) {
+                    const Vec p = m->getPosition(), v = m->getVelocity_w();
+                    std::fprintf(stderr, "   %s %2d p %g %g %g v %g %g %g\n", m == copy.get() ? "copy  " : "source", i,
+                                 p.x, p.y, p.z, v.x, v.y, v.z);
+                }
             }
         }
         std::uint64_t a[64], b[64];
@@ -1067,7 +1118,7 @@ private:
             case 20: gAtmosphere.wind = in_.vec(-30.0, 30.0); break;
             case 21: gAtmosphere.category = in_.integer(0, 4); break;
 
-            default: modelOp(20, mayAllocate); break;  // a frame of a flight model
+            default: modelOp(31, mayAllocate); break;  // a frame of a flight model
         }
     }
 };

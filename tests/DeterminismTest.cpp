@@ -141,9 +141,12 @@ TEST(Determinism, CopiesFlyOnIdentically) {
 
 // The final state of the scripted flight, pinned to the bit. These values were
 // printed by this test, once, from the flight itself: they pin the arithmetic
-// of the library (and of the maths library it calls on x86-64), not a physical
-// expectation, which the other tests check. A change that moves them on
-// purpose (a new formula, a reordered sum) is regenerated deliberately with
+// of the library, not a physical expectation, which the other tests check.
+// They hold for Release, Debug and the sanitizer build alike, and under
+// valgrind, on x86-64 with glibc's maths library; another maths library (or
+// one that picks other code paths on another processor) may move the last
+// bits of sin, exp or pow and with them these values. A change that moves them
+// on purpose (a new formula, a reordered sum) is regenerated deliberately with
 //
 //   TOBRIN_PRINT_PINNED=1 build/release/tests/tobrin_tests --gtest_filter=Determinism.PinnedFinalState
 //
