@@ -16,10 +16,12 @@
 
 #include <cstdint>
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "Tobrin/AIHelicopterFM.h"
 
 namespace TobrinBench {
+
+using TobrinTest::allocationCount;
 
 // Opens a model's one-step operation and its parts to the benchmarks.
 template <class Model>

@@ -28,42 +28,14 @@
 #include <memory>
 #include <new>
 
+#include "support/AllocationCounter.h"
+
 using namespace Karvex;
 using namespace Karvex::Tobrin;
 using Vec = Math::Vector<3, double>;
 
-// ---------------------------------------------------------------- allocation counter
-//
-// Every per-frame call runs with counting on; one allocation in it is a failure.
-
-namespace {
-thread_local bool tCounting = false;
-thread_local long tAllocs = 0;
-
-void* countedAlloc(std::size_t n) {
-    if (tCounting) ++tAllocs;
-    return std::malloc(n ? n : 1);
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-    void* p = countedAlloc(n);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](std::size_t n) {
-    void* p = countedAlloc(n);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return countedAlloc(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return countedAlloc(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+// Every per-frame call is measured with the counting operator new of
+// support/AllocationCounter.cpp; one allocation in it is a failure.
 
 namespace {
 
@@ -383,6 +355,7 @@ public:
 
 private:
     Input& in_;
+    std::uint64_t building_ = 0;  // allocations of default models built inside the current call
     Model models_[kModels];
     std::unique_ptr<DynamicBody> bodies_[kParts];
     std::unique_ptr<AIGearPost> posts_[kParts];
@@ -437,8 +410,7 @@ private:
         Model& s = model();
         if (!s.m) {
             // Building is not a per-frame call.
-            const bool counting = tCounting;
-            tCounting = false;
+            const std::uint64_t before = TobrinTest::allocationCount();
             if (in_.flag()) {
                 s.heli = new AIHelicopterFM();
                 s.m.reset(s.heli);
@@ -448,7 +420,7 @@ private:
             }
             s.payload = 0.0;
             s.gearStepped = true;
-            tCounting = counting;
+            building_ += TobrinTest::allocationCount() - before;
         }
         return s;
     }
@@ -457,14 +429,14 @@ private:
         const std::uint8_t code = in_.byte();
         if (gTrace) trace(code);
         bool mayAllocate = false;
-        tAllocs = 0;
-        tCounting = true;
+        building_ = 0;
+        const std::uint64_t before = TobrinTest::allocationCount();
         if (code < 128)
             modelOp(code % 32, mayAllocate);
         else
             partOp(code % 32, mayAllocate);
-        tCounting = false;
-        FUZZ_CHECK(mayAllocate || tAllocs == 0, "a per-frame call allocated");
+        const std::uint64_t allocations = TobrinTest::allocationCount() - before - building_;
+        FUZZ_CHECK(mayAllocate || allocations == 0, "a per-frame call allocated");
         if (in_.sane) checkSane();
     }
 
@@ -869,6 +841,24 @@ private:
 
     DynamicBody* body() { return bodies_[in_.byte() % kParts].get(); }
 
+    // Slot k from another slot: copy or move construction, copy or move
+    // assignment (the parts' four copy operations).
+    template <class T>
+    void copyPart(std::unique_ptr<T> (&slots)[kParts], int k) {
+        const int j = in_.byte() % kParts;
+        if (!slots[j]) return;
+        switch (in_.byte() % 4) {
+            case 0: slots[k].reset(new T(*slots[j])); break;
+            case 1: slots[k].reset(new T(T(*slots[j]))); break;
+            case 2:
+                if (slots[k]) *slots[k] = *slots[j];
+                break;
+            default:
+                if (slots[k]) *slots[k] = T(*slots[j]);
+                break;
+        }
+    }
+
     DynamicState bodyState() {
         DynamicState st;
         st.position = Vec(in_.num(-1e4, 1e4), in_.num(-100.0, 5000.0), in_.num(-1e4, 1e4));
@@ -961,18 +951,7 @@ private:
             }
             case 8: {
                 mayAllocate = true;
-                const int j = in_.byte() % kParts;
-                if (!rotors_[j]) break;
-                switch (in_.byte() % 4) {
-                    case 0: rotors_[k].reset(new AIRotor(*rotors_[j])); break;
-                    case 1: rotors_[k].reset(new AIRotor(AIRotor(*rotors_[j]))); break;
-                    case 2:
-                        if (rotors_[k]) *rotors_[k] = *rotors_[j];
-                        break;
-                    default:
-                        if (rotors_[k]) *rotors_[k] = AIRotor(*rotors_[j]);
-                        break;
-                }
+                copyPart(rotors_, k);
                 break;
             }
             case 9: {
@@ -1018,18 +997,7 @@ private:
             }
             case 12: {
                 mayAllocate = true;
-                const int j = in_.byte() % kParts;
-                if (!engines_[j]) break;
-                switch (in_.byte() % 4) {
-                    case 0: engines_[k].reset(new AITurboshaft(*engines_[j])); break;
-                    case 1: engines_[k].reset(new AITurboshaft(AITurboshaft(*engines_[j]))); break;
-                    case 2:
-                        if (engines_[k]) *engines_[k] = *engines_[j];
-                        break;
-                    default:
-                        if (engines_[k]) *engines_[k] = AITurboshaft(*engines_[j]);
-                        break;
-                }
+                copyPart(engines_, k);
                 break;
             }
             case 13: {
@@ -1067,18 +1035,7 @@ private:
             }
             case 16: {
                 mayAllocate = true;
-                const int j = in_.byte() % kParts;
-                if (!airframes_[j]) break;
-                switch (in_.byte() % 4) {
-                    case 0: airframes_[k].reset(new AIHAirplane(*airframes_[j])); break;
-                    case 1: airframes_[k].reset(new AIHAirplane(AIHAirplane(*airframes_[j]))); break;
-                    case 2:
-                        if (airframes_[k]) *airframes_[k] = *airframes_[j];
-                        break;
-                    default:
-                        if (airframes_[k]) *airframes_[k] = AIHAirplane(*airframes_[j]);
-                        break;
-                }
+                copyPart(airframes_, k);
                 break;
             }
             case 17: {

@@ -1,22 +1,20 @@
 #include "AllocationCounter.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
-// Relaxed: only the total matters, and a step that allocates nothing never touches it.
-std::atomic<std::uint64_t> gAllocations{0};
+thread_local std::uint64_t tAllocations = 0;
 
 void* allocate(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++tAllocations;
     if (void* p = std::malloc(n ? n : 1))
         return p;
     throw std::bad_alloc();
 }
 
 void* allocateAligned(std::size_t n, std::align_val_t a) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++tAllocations;
     const std::size_t al = static_cast<std::size_t>(a);
     // aligned_alloc wants a size that is a multiple of the alignment.
     const std::size_t size = ((n ? n : 1) + al - 1) / al * al;
@@ -26,9 +24,9 @@ void* allocateAligned(std::size_t n, std::align_val_t a) {
 }
 }  // namespace
 
-namespace TobrinBench {
-std::uint64_t allocationCount() { return gAllocations.load(std::memory_order_relaxed); }
-}  // namespace TobrinBench
+namespace TobrinTest {
+std::uint64_t allocationCount() { return tAllocations; }
+}  // namespace TobrinTest
 
 void* operator new(std::size_t n) { return allocate(n); }
 void* operator new[](std::size_t n) { return allocate(n); }
