@@ -227,12 +227,15 @@ void AIRotor::doSimulate() {
     float k = 0.0f;
     if (heightAboveGround < kGroundEffectHeight) {
         k = kGroundEffectMax * std::exp(-float(heightAboveGround) / kGroundEffectDecay);
+        // Both limits are tested on the double values; the factor itself
+        // stays in single precision, the horizontal speed included.
         const Vec& v = body->velocity_w;
-        const double s = std::sqrt(v.x * v.x + v.z * v.z);
-        if (s < kGroundEffectSpeed)
-            k = k * std::cos(kGroundEffectFade * float(s));
-        else
+        if (std::sqrt(v.x * v.x + v.z * v.z) < kGroundEffectSpeed) {
+            const float vx = float(v.x), vz = float(v.z);
+            k = k * std::cos(kGroundEffectFade * std::sqrt(vx * vx + vz * vz));
+        } else {
             k = 0.0f;
+        }
     }
 
     const double J = double(enginesEngaged) * engineInertia + Jr;

@@ -524,6 +524,38 @@ TEST_F(RotorTest, GroundEffectLowersOnlyTheAeroTorqueOfALowSlowRotor) {
     }
 }
 
+TEST_F(RotorTest, GroundEffectTakesTheHorizontalSpeedInSinglePrecision) {
+    // Two hovers over the ground at the same horizontal speed in double
+    // precision, so the air the disc sees and its torque are the same, but at
+    // horizontal speeds that differ in single precision, where the ground
+    // effect factor is worked out.
+    const double a = 5.139, b = 7.217;
+    const double c = std::sqrt(a * a + b * b);
+    ASSERT_EQ(c * c, a * a + b * b);
+    auto groundFactor = [](double x, double z) {
+        const float fx = float(x), fz = float(z);
+        return double(0.15f * std::cos(0.1309f * std::sqrt(fx * fx + fz * fz)));
+    };
+    const double kOblique = groundFactor(a, b);
+    const double kStraight = groundFactor(c, 0.0);
+    ASSERT_NE(kOblique, kStraight);
+
+    place(Vec(c, 0.0, 0.0));
+    const double Q = aeroTorque(spinning());
+    auto lowStep = [&](const Vec& velocity_w) {
+        place(velocity_w);
+        AIRotor r = spinning();
+        r.heightAboveGround = 0.0;
+        r.simulate(kDt);
+        return r.omega;
+    };
+    const double oblique = lowStep(Vec(a, 0.0, b));
+    const double straight = lowStep(Vec(c, 0.0, 0.0));
+    // The torques differ only by the factors' share of the aerodynamic torque.
+    const double expected = kDt * (kOblique - kStraight) * Q / 8300.0;
+    EXPECT_NEAR(oblique - straight, expected, 0.01 * std::fabs(expected));
+}
+
 // ---------------------------------------------------------------- conditions
 
 TEST_F(RotorTest, DestroyedOrFixedRotorHasNoSpeedThrustOrFlow) {

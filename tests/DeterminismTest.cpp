@@ -166,10 +166,10 @@ TEST(Determinism, PinnedFinalState) {
         std::printf("};\n");
     }
     const double pinned[] = {
-        0x1.c9d96afb0862ap+8, 0x1.3de887eb87474p+3, -0x1.7633d56b1e072p+0,
-        0x1.0458d20eed4b1p+4, 0x1.4fc3718cc9eaep-5, -0x1.d1365ea6796c9p-3,
-        -0x1.ba438342ddb19p-2, -0x1.e0d2fc5781632p-7, -0x1.f1ce3d91aba4p-3,
-        0x1.21616ba1c5cd8p+8, 0x1.8897e4542dbdcp+9,
+        0x1.c9d96afd8316bp+8, 0x1.3de887f274961p+3, -0x1.7633d6e03b662p+0,
+        0x1.0458d213f2769p+4, 0x1.4fc373587582p-5, -0x1.d136587179fa8p-3,
+        -0x1.ba438242915d6p-2, -0x1.e0d2fa776361ep-7, -0x1.f1ce3f26c2ec1p-3,
+        0x1.21616ba1fc887p+8, 0x1.8897e4542e1f8p+9,
     };
     const char* names[] = {"position x", "position y", "position z", "velocity x",  "velocity y", "velocity z",
                            "rotation x", "rotation y", "rotation z", "rotor speed", "fuel"};
