@@ -139,6 +139,8 @@ public:
         d.add(this->getSupportGearPostRelativeYaw());
         d.add(this->isGroundMobility());
     }
+    // Everything an aerodyne has; the helicopter adds its parts.
+    void addAll(Digest& d) { addBase(d); }
 };
 
 class Heli : public Open<AIHelicopterFM> {
@@ -215,29 +217,18 @@ void print(const char* name, const Result& r) {
                 canonical(r.position.x), canonical(r.position.y), canonical(r.position.z));
 }
 
-// Flies a helicopter for `seconds`, calling `script(h, t)` before each frame.
-template <class Script>
-Result flyHeli(Heli& h, double seconds, Script script) {
+// Flies a model for `seconds`, calling `script(m, t)` before each frame and
+// hashing its whole state after it.
+template <class Model, class Script>
+Result fly(Model& m, double seconds, Script script) {
     Digest d;
     const int n = int(seconds / TobrinTest::kHostFrame + 0.5);
     for (int i = 0; i < n; ++i) {
-        script(h, i * TobrinTest::kHostFrame);
-        h.simulate(TobrinTest::kHostFrame);
-        h.addAll(d);
+        script(m, i * TobrinTest::kHostFrame);
+        m.simulate(TobrinTest::kHostFrame);
+        m.addAll(d);
     }
-    return Result{d.value(), n, h.getPosition()};
-}
-
-template <class Script>
-Result flyAero(Aero& a, double seconds, Script script) {
-    Digest d;
-    const int n = int(seconds / TobrinTest::kHostFrame + 0.5);
-    for (int i = 0; i < n; ++i) {
-        script(a, i * TobrinTest::kHostFrame);
-        a.simulate(TobrinTest::kHostFrame);
-        a.addBase(d);
-    }
-    return Result{d.value(), n, a.getPosition()};
+    return Result{d.value(), n, m.getPosition()};
 }
 
 // Runs `body` with sAtmosphere pointing at `atmosphere`, and restores it.
@@ -260,7 +251,7 @@ int main() {
         Heli h(r);
         TobrinTest::placeOnGround(h, r, true);
         TobrinTest::HeightHold hold(5.0);
-        print("hover", flyHeli(h, 90.0, [&](Heli& m, double t) {
+        print("hover", fly(h, 90.0, [&](Heli& m, double t) {
                   hold.target = t < 75.0 ? 5.0 : 1.0;
                   hold.apply(m, TobrinTest::kHostFrame);
                   m.setRudder(0.3 * std::sin(0.7 * t));
@@ -280,7 +271,7 @@ int main() {
             TobrinTest::HeightHold hold(300.0, 0.4);
             h.setFuel(1000.0);
             h.initAirStart(Vec(0.0, 300.0, 0.0), Vec(40.0, 0.0, 0.0), 0.3f, 0.0f, 0.0f);
-            print("cruise-wind-hot", flyHeli(h, 240.0, [&](Heli& m, double t) {
+            print("cruise-wind-hot", fly(h, 240.0, [&](Heli& m, double t) {
                       hold.target = t < 60.0 ? 300.0 : (t < 150.0 ? 2000.0 : 10.0);
                       hold.apply(m, TobrinTest::kHostFrame);
                       m.setStickX(t < 150.0 ? -0.3 : -0.1);
@@ -298,7 +289,7 @@ int main() {
         TobrinTest::placeOnGround(h, r, false);
         h.start();
         TobrinTest::HeightHold hold(5.0, 0.0);
-        print("ground-start", flyHeli(h, 260.0, [&](Heli& m, double t) {
+        print("ground-start", fly(h, 260.0, [&](Heli& m, double t) {
                   if (t > 200.0 && t < 240.0)
                       hold.apply(m, TobrinTest::kHostFrame);
                   if (t >= 240.0)
@@ -320,7 +311,7 @@ int main() {
             h.initAirStart(Vec(0.0, 25.0, 0.0), Vec(2.0, 0.0, 0.0), 1.0f, 0.0f, 0.0f);
             TobrinTest::HeightHold hold(25.0, 0.4);
             const double ny = std::cos(0.05), nx = std::sin(0.05);
-            print("deck", flyHeli(h, 60.0, [&](Heli& m, double t) {
+            print("deck", fly(h, 60.0, [&](Heli& m, double t) {
                       hold.target = 25.0 - t;
                       hold.apply(m, TobrinTest::kHostFrame, 1.0);
                       if (t > 40.0)
@@ -341,7 +332,7 @@ int main() {
         h.setPedalFade(scheme == 1);
         char name[32];
         std::snprintf(name, sizeof name, "damage-scheme%d", scheme);
-        print(name, flyHeli(h, 50.0, [&](Heli& m, double t) {
+        print(name, fly(h, 50.0, [&](Heli& m, double t) {
                   hold.apply(m, TobrinTest::kHostFrame);
                   m.setRudder(0.5 * std::sin(t));
                   if (std::fabs(t - 20.0) < 1e-9)
@@ -371,7 +362,7 @@ int main() {
         r.supportGearPos_l = Vec(-4.0, -1.86, 0.0);
         Heli h(r);
         TobrinTest::placeOnGround(h, r, true, 3.0);
-        print("skids-3eng-fuel", flyHeli(h, 60.0, [&](Heli& m, double t) {
+        print("skids-3eng-fuel", fly(h, 60.0, [&](Heli& m, double t) {
                   m.setThrottle(t < 30.0 ? 0.45 : 0.2);
                   m.setRotorFixed(t > 5.0 && t < 7.0);
                   m.setFreeze(t > 10.0 && t < 11.0 ? AIFreezeMotion
@@ -386,7 +377,7 @@ int main() {
         AIAerodyneInit r;
         Aero a(r, 0.006);
         TobrinTest::setUpOnGear(a, r, Vec(10.0, 0.0, 2.0), 0.5);
-        print("aero-roll", flyAero(a, 60.0, [&](Aero& m, double t) {
+        print("aero-roll", fly(a, 60.0, [&](Aero& m, double t) {
                   m.setWheelBrakeOnOff(t > 20.0 && t < 25.0);
                   if (std::fabs(t - 30.0) < 1e-9)
                       m.initHotStart(m.getPosition(), 0.5f, Vec(-6.0, 0.0, 1.0));
@@ -406,7 +397,7 @@ int main() {
         Aero a(r, 0.006);
         TobrinTest::setUpOnGear(a, r, Vec(), 0.5);
         const double ny = std::cos(0.1), nz = std::sin(0.1);
-        print("aero-pair-slope", flyAero(a, 40.0, [&](Aero& m, double t) {
+        print("aero-pair-slope", fly(a, 40.0, [&](Aero& m, double t) {
                   if (std::fabs(t - 20.0) < 1e-9)
                       m.initAirStart(Vec(0.0, 4.0, 0.0), Vec(5.0, -1.0, 0.0), 0, 0.1f, 0);
                   m.setFuel(100.0 - t);
