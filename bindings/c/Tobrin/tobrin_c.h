@@ -1,0 +1,265 @@
+/* The C interface of the flight models, for hosts that are not written in C++
+ * (C itself, and C#, Rust, Zig or Swift through their C foreign-function
+ * interfaces). Plain C11; part of libtobrin.so.
+ *
+ * - Models are opaque handles. A helicopter is also an aerodyne: every
+ *   tobrin_aerodyne_* function takes tobrin_helicopter_as_aerodyne(h) and then
+ *   acts as the helicopter's own operation (its starts, surface, damage and
+ *   engine speeds included).
+ * - Records are plain structs; fill them with the *_init_defaults function
+ *   first, then change what differs. Vectors are double[3] (x, y, z).
+ * - Functions that can fail return a TobrinStatus; tobrin_last_error() then
+ *   says why, for the calling thread. Getters of one number return it and give
+ *   0 for a NULL handle (recording TOBRIN_ERROR_NULL). Nothing unwinds into
+ *   the caller: every entry point catches whatever the library raises.
+ * - Values are handled as the C++ models handle them: setters clamp, an index
+ *   out of range reads 0, a NaN or negative time step is ignored.
+ *
+ * Units and axes as everywhere in the library: SI (m, s, kg, N, rad); world
+ * axes x and z horizontal, y up; body axes x forward, y up, z right. Yaw is
+ * about world y, + turns the nose from +x toward -z (to the left); pitch + is
+ * nose up, roll + is right side down.
+ *
+ * Threads: a model must not be used from two threads at once; different
+ * models may run on different threads. */
+#ifndef TOBRIN_TOBRIN_C_H
+#define TOBRIN_TOBRIN_C_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define TOBRIN_C_API
+#else
+#define TOBRIN_C_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- errors */
+
+typedef enum TobrinStatus {
+    TOBRIN_OK = 0,
+    TOBRIN_ERROR_NULL = 1,      /* a required pointer was NULL */
+    TOBRIN_ERROR_INVALID = 2,   /* an argument or record the library refuses */
+    TOBRIN_ERROR_NO_MEMORY = 3, /* an allocation failed (for instance a record asking for too many parts) */
+    TOBRIN_ERROR_INTERNAL = 4   /* anything else the library raised */
+} TobrinStatus;
+
+/* Message of the last failed call on this thread ("" if none has failed). */
+TOBRIN_C_API const char* tobrin_last_error(void);
+/* Status of the last failed call on this thread (TOBRIN_OK if none has failed). */
+TOBRIN_C_API TobrinStatus tobrin_last_status(void);
+/* Forgets the thread's last failure. */
+TOBRIN_C_API void tobrin_clear_error(void);
+/* A fixed English name for a status. */
+TOBRIN_C_API const char* tobrin_status_string(TobrinStatus status);
+
+/* ---- records */
+
+/* Parameters of an aerodyne (a rigid body on three or four gear legs). */
+typedef struct TobrinAerodyneInit {
+    double empty_mass;              /* kg, before fuel and payload */
+    double max_mass;                /* kg; only sizes the gear springs */
+    double mass_center_x;           /* mass centre along body x, m */
+    double mass_center_y;           /* mass centre along body y, m */
+    double moment_of_inertia[3];    /* about body x, y, z, kg m^2 */
+    double main_gear_pos_l[3];      /* main wheel contact, strut extended, body axes, m; legs at z = -|z| and +|z| */
+    double support_gear_pos_l[3];   /* support wheel contact, body axes, m; |z| > 0.5 makes a pair */
+    double main_strut_length;       /* stroke of each main leg, m */
+    double support_strut_length;    /* stroke of each support leg, m */
+    int32_t gear_type;              /* 0 skids, 1 wheels on the main legs, 2 wheels on all legs */
+} TobrinAerodyneInit;
+
+/* Parameters of a helicopter: the aerodyne's, then rotor, engine, airframe and
+ * the helicopter's own. */
+typedef struct TobrinHelicopterInit {
+    /* aerodyne */
+    double empty_mass;
+    double max_mass;
+    double mass_center_x;
+    double mass_center_y;
+    double moment_of_inertia[3];
+    double main_gear_pos_l[3];
+    double support_gear_pos_l[3];
+    double main_strut_length;
+    double support_strut_length;
+    int32_t gear_type;
+    /* rotor */
+    int32_t blades_num;      /* number of blades (a negative count fails with TOBRIN_ERROR_NO_MEMORY) */
+    double diam;             /* rotor diameter, m */
+    double rpm;              /* nominal speed, rev/min; negative turns the other way */
+    double rotor_inertia;    /* about the shaft, kg m^2 */
+    double engine_inertia;   /* added per engaged engine, kg m^2 */
+    double blade_chord;      /* m */
+    double thrust_factor;    /* scales the blade lift */
+    /* engine (every engine is built from this one record) */
+    double power_limit[3];      /* kW; [1] caps the power available */
+    double power_table[4][3];   /* (a, b, c) of P(h) = a h^2 + b h + c, kW over km, at 243, 258, 288, 318 K */
+    double fuel_coef[3];        /* sfc(P) = f0 P^2 + f1 P + f2, kg/kWh over kW */
+    double rpm_coef[3];         /* relative speed over relative power, n(p) = r0 p^2 + r1 p + r2 */
+    double rpm_power_divisor;   /* the relative power is at least the relative speed divided by this */
+    /* airframe */
+    double drag_coef0;          /* drag coefficient, airflow along body x */
+    double drag_coef90;         /* drag coefficient, airflow across body x */
+    double drag_area;           /* m^2 */
+    double tail_pos_l[3];       /* tail surfaces' point, body axes, m */
+    double h_stab_lift_factor;  /* stabiliser: factor on sin(angle of attack) */
+    double v_stab_side_factor;  /* fin: factor on sin(sideslip) */
+    double h_stab_area;         /* m^2 */
+    double v_stab_area;         /* m^2 */
+    /* helicopter */
+    int32_t rotor_scheme;       /* 0 tail rotor, 1 balanced (no tail rotor), 2 tandem */
+    double rotor_pos_x;         /* main rotor hub, body x, m */
+    double rotor_pos_y;         /* main rotor hub, body y, m */
+    uint32_t engines_num;       /* engines, 0 valid */
+    double apu_rpm_delay;       /* s from start() until the APU spins up */
+} TobrinHelicopterInit;
+
+/* The library's defaults (a 10 t aerodyne; a 7 t twin-engined helicopter). */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_init_defaults(TobrinAerodyneInit* init);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_init_defaults(TobrinHelicopterInit* init);
+
+/* ---- handles */
+
+typedef struct TobrinAerodyne TobrinAerodyne;
+typedef struct TobrinHelicopter TobrinHelicopter;
+
+/* Freeze states of tobrin_aerodyne_set_freeze. */
+enum {
+    TOBRIN_FREEZE_NONE = 0,   /* runs normally */
+    TOBRIN_FREEZE_MOTION = 1, /* controls and fuel mass follow; no force, no motion */
+    TOBRIN_FREEZE_ALL = 2     /* the step does nothing */
+};
+
+/* init NULL takes the defaults; step is the first step's length, s (0.006 if
+ * not positive and finite). *out is NULL after a failure. */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_create(const TobrinAerodyneInit* init, double step, TobrinAerodyne** out);
+/* An independent copy of a model (a helicopter is copied as a helicopter). */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_copy(const TobrinAerodyne* model, TobrinAerodyne** out);
+/* Destroys a model of either kind; NULL is ignored. */
+TOBRIN_C_API void tobrin_aerodyne_destroy(TobrinAerodyne* model);
+/* Loads a record again (mass, inertia, gear; position and attitude reset).
+ * A helicopter refuses it with TOBRIN_ERROR_INVALID: use tobrin_helicopter_reinit. */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_reinit(TobrinAerodyne* model, const TobrinAerodyneInit* init);
+
+TOBRIN_C_API TobrinStatus tobrin_helicopter_create(const TobrinHelicopterInit* init, TobrinHelicopter** out);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_copy(const TobrinHelicopter* model, TobrinHelicopter** out);
+TOBRIN_C_API void tobrin_helicopter_destroy(TobrinHelicopter* model);
+/* Re-initialises the whole helicopter from a record. */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_reinit(TobrinHelicopter* model, const TobrinHelicopterInit* init);
+/* The helicopter as an aerodyne, for the tobrin_aerodyne_* functions (NULL for NULL). */
+TOBRIN_C_API TobrinAerodyne* tobrin_helicopter_as_aerodyne(TobrinHelicopter* model);
+TOBRIN_C_API const TobrinAerodyne* tobrin_helicopter_as_const_aerodyne(const TobrinHelicopter* model);
+/* The aerodyne as a helicopter if it is one, else NULL. */
+TOBRIN_C_API TobrinHelicopter* tobrin_aerodyne_as_helicopter(TobrinAerodyne* model);
+
+/* ---- placement (pos: body origin, world, m; vel: world, m/s; angles rad) */
+
+/* Sets position, velocity and attitude; the rest of the state is kept. */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_position_state(TobrinAerodyne* model, const double pos[3],
+                                                             const double vel[3], float yaw, float pitch, float roll);
+/* In the air at the given attitude (a helicopter with engines and rotor running). */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_init_air_start(TobrinAerodyne* model, const double pos[3],
+                                                         const double vel[3], float yaw, float pitch, float roll);
+/* On the gear, engines running (note the order: position, yaw, velocity). */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_init_hot_start(TobrinAerodyne* model, const double pos[3], float yaw,
+                                                         const double vel[3]);
+/* On the gear, everything off, rotor brake on. */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_init_cold_start(TobrinAerodyne* model, const double pos[3], float yaw,
+                                                          const double vel[3]);
+
+/* ---- ground, damage, power */
+
+/* The ground under the aircraft: world height (m), normal (world), velocity
+ * (world, m/s), and a turn at surface_yaw_rate (rad/s, + turns +x toward -z)
+ * about the vertical through centre_w (x and z used). surface_yaw is carried. */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_surface_prop(TobrinAerodyne* model, double height,
+                                                           const double normal[3], const double velocity[3],
+                                                           const double centre_w[3], float surface_yaw_rate,
+                                                           float surface_yaw);
+/* Damage to a structure element: integrity 1 intact, 0 destroyed. On a
+ * helicopter 11, 12 engines; 55 tail; 63 rotor; 64..81 blades; 83 support, 84
+ * and 85 main wheels. Nothing on a plain aerodyne. */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_structure_if(TobrinAerodyne* model, int element, double integrity);
+/* Helicopter: begins the start sequence / shuts everything down. Nothing on a plain aerodyne. */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_start(TobrinAerodyne* model);
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_stop(TobrinAerodyne* model);
+
+/* ---- freeze, load, controls */
+
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_freeze(TobrinAerodyne* model, int state); /* 0..2, else INVALID */
+TOBRIN_C_API int tobrin_aerodyne_get_freeze(const TobrinAerodyne* model);
+/* Adds mass kg (negative removes) at point_l (body axes, m); (99999.9, 99999.9,
+ * 99999.9) means the current mass centre. */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_payload(TobrinAerodyne* model, double mass, const double point_l[3]);
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_fuel(TobrinAerodyne* model, double fuel); /* kg, negative gives 0 */
+TOBRIN_C_API double tobrin_aerodyne_get_fuel(const TobrinAerodyne* model);              /* kg */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_stick_x(TobrinAerodyne* model, double x);  /* -1..1, + nose up */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_stick_z(TobrinAerodyne* model, double z);  /* -1..1, + to the right */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_rudder(TobrinAerodyne* model, double r);   /* -1..1, + nose right */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_throttle(TobrinAerodyne* model, double t); /* 0..1; collective */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_wheel_brake(TobrinAerodyne* model, int on); /* main-leg brakes */
+
+/* ---- time */
+
+/* Advances by dt seconds in whole steps (0.006 s near the ground, 0.02 s
+ * higher up); the remainder carries over to the next call. */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_simulate(TobrinAerodyne* model, double dt);
+
+/* ---- read-back */
+
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_position(const TobrinAerodyne* model, double out[3]);      /* world, m */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_time_position(const TobrinAerodyne* model, double out[3]); /* extrapolated */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_velocity_w(const TobrinAerodyne* model, double out[3]);    /* m/s */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_velocity_l(const TobrinAerodyne* model, double out[3]);    /* body */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_rotate_speed_w(const TobrinAerodyne* model, double out[3]); /* rad/s */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_rotate_speed_l(const TobrinAerodyne* model, double out[3]); /* body */
+/* Orientation, row i = body axis i in world axes (single precision as in the model). */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_orientation(const TobrinAerodyne* model, float out[3][3]);
+/* Load factor in body axes, g: (0, 1, 0) at rest on level ground. */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_calc_g_factor(const TobrinAerodyne* model, double out[3]);
+TOBRIN_C_API double tobrin_aerodyne_get_yaw(const TobrinAerodyne* model);   /* rad */
+TOBRIN_C_API double tobrin_aerodyne_get_pitch(const TobrinAerodyne* model); /* rad, -pi/2..pi/2 */
+TOBRIN_C_API double tobrin_aerodyne_get_roll(const TobrinAerodyne* model);  /* rad */
+/* Angle of attack (air from below +) and sideslip (motion toward body +z +), rad. */
+TOBRIN_C_API double tobrin_aerodyne_get_common_aoa(TobrinAerodyne* model);
+TOBRIN_C_API double tobrin_aerodyne_get_common_aos(TobrinAerodyne* model);
+/* Lagged control positions: stick and pedals -1..1, throttle 0..1. */
+TOBRIN_C_API double tobrin_aerodyne_get_stick_x_pos(const TobrinAerodyne* model);
+TOBRIN_C_API double tobrin_aerodyne_get_stick_z_pos(const TobrinAerodyne* model);
+TOBRIN_C_API double tobrin_aerodyne_get_rudder_pos(const TobrinAerodyne* model);
+TOBRIN_C_API double tobrin_aerodyne_get_throttle_pos(const TobrinAerodyne* model);
+/* Engine speed relative to nominal: 0 the APU (-1 while started, not yet
+ * turning), 1..n the engines; any other index 0 (always 0 on a plain aerodyne). */
+TOBRIN_C_API double tobrin_aerodyne_get_engine_relative_rpm(const TobrinAerodyne* model, int engine);
+/* Gear index 0 support, 1 left main, 2 right main; any other index 0. */
+TOBRIN_C_API double tobrin_aerodyne_get_strut_compression(const TobrinAerodyne* model, int gear); /* 0..1 */
+TOBRIN_C_API double tobrin_aerodyne_get_wheel_rotation_phase(const TobrinAerodyne* model, int gear); /* 0..1 */
+TOBRIN_C_API double tobrin_aerodyne_get_support_gear_post_relative_yaw(const TobrinAerodyne* model); /* -1..1 */
+/* 1 if the aircraft can roll on its wheels. */
+TOBRIN_C_API int tobrin_aerodyne_is_ground_mobility(const TobrinAerodyne* model);
+
+/* ---- helicopter */
+
+TOBRIN_C_API TobrinStatus tobrin_helicopter_set_rotor_fixed(TobrinHelicopter* model, int fixed);
+TOBRIN_C_API int tobrin_helicopter_get_rotor_fixed(const TobrinHelicopter* model);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_set_pedal_fade(TobrinHelicopter* model, int on);
+TOBRIN_C_API int tobrin_helicopter_get_pedal_fade(const TobrinHelicopter* model);
+TOBRIN_C_API double tobrin_helicopter_get_rotor_rpm(const TobrinHelicopter* model);          /* rev/min */
+TOBRIN_C_API double tobrin_helicopter_get_rotor_relative_rpm(const TobrinHelicopter* model); /* 1 nominal */
+TOBRIN_C_API double tobrin_helicopter_get_rotor_phase(const TobrinHelicopter* model);        /* rad, [0, 2pi) */
+TOBRIN_C_API double tobrin_helicopter_get_flow_velocity(const TobrinHelicopter* model);      /* m/s */
+TOBRIN_C_API int tobrin_helicopter_get_elec_power(const TobrinHelicopter* model);
+TOBRIN_C_API unsigned tobrin_helicopter_get_engines_num(const TobrinHelicopter* model);
+TOBRIN_C_API unsigned tobrin_helicopter_get_engines_safe_num(const TobrinHelicopter* model);
+TOBRIN_C_API double tobrin_helicopter_get_apu_rpm_delay(const TobrinHelicopter* model); /* s */
+TOBRIN_C_API double tobrin_helicopter_get_rotor_if(const TobrinHelicopter* model);      /* mean blade integrity */
+TOBRIN_C_API int tobrin_helicopter_get_tail_broken(const TobrinHelicopter* model);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TOBRIN_TOBRIN_C_H */

@@ -1,0 +1,439 @@
+// The C interface: thin forwarding to the C++ models. Every entry point
+// catches, so no exception crosses into a C caller's frames; the failure is
+// kept per thread for tobrin_last_error().
+#include "Tobrin/tobrin_c.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <stdexcept>
+
+#include "Tobrin/AIAerodyneFM.h"
+#include "Tobrin/AIHelicopterFM.h"
+
+using Karvex::Tobrin::AIAerodyneFM;
+using Karvex::Tobrin::AIAerodyneInit;
+using Karvex::Tobrin::AIHelicopterFM;
+using Karvex::Tobrin::AIHelicopterInit;
+using Vec = Math::Vector<3, double>;
+
+namespace {
+
+// A fixed buffer, so that reporting a failed allocation allocates nothing.
+thread_local char lastMessage[256] = "";
+thread_local TobrinStatus lastStatus = TOBRIN_OK;
+
+TobrinStatus fail(TobrinStatus status, const char* what) {
+    lastStatus = status;
+    std::snprintf(lastMessage, sizeof lastMessage, "%s", what);
+    return status;
+}
+
+// Maps what the library and the standard library can raise: a failed
+// allocation, a record or argument refused with a standard exception,
+// anything else.
+template <class F>
+TobrinStatus guarded(F&& f) noexcept {
+    try {
+        f();
+        return TOBRIN_OK;
+    } catch (const std::bad_alloc&) {
+        return fail(TOBRIN_ERROR_NO_MEMORY, "out of memory");
+    } catch (const std::logic_error& e) {  // invalid_argument, length_error, out_of_range, domain_error
+        return fail(TOBRIN_ERROR_INVALID, e.what());
+    } catch (const std::exception& e) {
+        return fail(TOBRIN_ERROR_INTERNAL, e.what());
+    } catch (...) {
+        return fail(TOBRIN_ERROR_INTERNAL, "unknown exception");
+    }
+}
+
+AIAerodyneFM* cpp(TobrinAerodyne* m) { return reinterpret_cast<AIAerodyneFM*>(m); }
+const AIAerodyneFM* cpp(const TobrinAerodyne* m) { return reinterpret_cast<const AIAerodyneFM*>(m); }
+AIHelicopterFM* cpp(TobrinHelicopter* m) { return reinterpret_cast<AIHelicopterFM*>(m); }
+const AIHelicopterFM* cpp(const TobrinHelicopter* m) { return reinterpret_cast<const AIHelicopterFM*>(m); }
+TobrinAerodyne* handle(AIAerodyneFM* m) { return reinterpret_cast<TobrinAerodyne*>(m); }
+TobrinHelicopter* handle(AIHelicopterFM* m) { return reinterpret_cast<TobrinHelicopter*>(m); }
+
+Vec vec(const double v[3]) { return Vec(v[0], v[1], v[2]); }
+void put(const Vec& v, double out[3]) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
+// An operation on a model: checks the handle (and any vectors the caller
+// names non-null), then runs guarded.
+template <class H, class F>
+TobrinStatus call(H* model, F&& f, std::initializer_list<const void*> pointers = {}) noexcept {
+    if (!model)
+        return fail(TOBRIN_ERROR_NULL, "model handle is NULL");
+    for (const void* p : pointers)
+        if (!p)
+            return fail(TOBRIN_ERROR_NULL, "vector argument is NULL");
+    return guarded([&] { f(*cpp(model)); });
+}
+
+// A getter of one number: fallback for a NULL handle.
+template <class R, class H, class F>
+R get(const H* model, R fallback, F&& f) noexcept {
+    if (!model) {
+        fail(TOBRIN_ERROR_NULL, "model handle is NULL");
+        return fallback;
+    }
+    R r = fallback;
+    guarded([&] { r = f(*cpp(model)); });
+    return r;
+}
+
+// Copies a field of the same shape either way: scalars, fixed arrays, and
+// double[3] against a vector.
+template <class A, class B>
+void same(const A& from, B& to) {
+    to = from;
+}
+template <class T, std::size_t N>
+void same(const T (&from)[N], T (&to)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        same(from[i], to[i]);
+}
+void same(const double (&from)[3], Vec& to) { to = vec(from); }
+void same(const Vec& from, double (&to)[3]) { put(from, to); }
+
+// The fields both records have, C name and C++ name.
+#define TOBRIN_C_AERODYNE_FIELDS(X)             \
+    X(empty_mass, emptyMass)                    \
+    X(max_mass, maxMass)                        \
+    X(mass_center_x, massCenterX)               \
+    X(mass_center_y, massCenterY)               \
+    X(moment_of_inertia, momentOfInertia)       \
+    X(main_gear_pos_l, mainGearPos_l)           \
+    X(support_gear_pos_l, supportGearPos_l)     \
+    X(main_strut_length, mainStrutLength)       \
+    X(support_strut_length, supportStrutLength) \
+    X(gear_type, gearType)
+#define TOBRIN_C_HELICOPTER_FIELDS(X)      \
+    X(blades_num, bladesNum)               \
+    X(diam, diam)                          \
+    X(rpm, rpm)                            \
+    X(rotor_inertia, rotorInertia)         \
+    X(engine_inertia, engineInertia)       \
+    X(blade_chord, bladeChord)             \
+    X(thrust_factor, thrustFactor)         \
+    X(power_limit, powerLimit)             \
+    X(power_table, powerTable)             \
+    X(fuel_coef, fuelCoef)                 \
+    X(rpm_coef, rpmCoef)                   \
+    X(rpm_power_divisor, rpmPowerDivisor)  \
+    X(drag_coef0, dragCoef0)               \
+    X(drag_coef90, dragCoef90)             \
+    X(drag_area, dragArea)                 \
+    X(tail_pos_l, tailPos_l)               \
+    X(h_stab_lift_factor, hStabLiftFactor) \
+    X(v_stab_side_factor, vStabSideFactor) \
+    X(h_stab_area, hStabArea)              \
+    X(v_stab_area, vStabArea)              \
+    X(rotor_scheme, rotorScheme)           \
+    X(rotor_pos_x, rotorPosX)              \
+    X(rotor_pos_y, rotorPosY)              \
+    X(engines_num, enginesNum)             \
+    X(apu_rpm_delay, APU_RPM_Delay)
+
+#define TOBRIN_C_TO_CPP(c_, r_) same(c.c_, r.r_);
+#define TOBRIN_C_FROM_CPP(c_, r_) same(r.r_, c.c_);
+
+AIAerodyneInit toCpp(const TobrinAerodyneInit& c) {
+    AIAerodyneInit r;
+    TOBRIN_C_AERODYNE_FIELDS(TOBRIN_C_TO_CPP)
+    return r;
+}
+
+AIHelicopterInit toCpp(const TobrinHelicopterInit& c) {
+    AIHelicopterInit r;
+    TOBRIN_C_AERODYNE_FIELDS(TOBRIN_C_TO_CPP)
+    TOBRIN_C_HELICOPTER_FIELDS(TOBRIN_C_TO_CPP)
+    return r;
+}
+
+void fromCpp(const AIAerodyneInit& r, TobrinAerodyneInit& c) { TOBRIN_C_AERODYNE_FIELDS(TOBRIN_C_FROM_CPP) }
+
+void fromCpp(const AIHelicopterInit& r, TobrinHelicopterInit& c) {
+    TOBRIN_C_AERODYNE_FIELDS(TOBRIN_C_FROM_CPP)
+    TOBRIN_C_HELICOPTER_FIELDS(TOBRIN_C_FROM_CPP)
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* tobrin_last_error(void) { return lastMessage; }
+TobrinStatus tobrin_last_status(void) { return lastStatus; }
+void tobrin_clear_error(void) {
+    lastStatus = TOBRIN_OK;
+    lastMessage[0] = '\0';
+}
+
+const char* tobrin_status_string(TobrinStatus status) {
+    switch (status) {
+        case TOBRIN_OK:
+            return "ok";
+        case TOBRIN_ERROR_NULL:
+            return "null pointer";
+        case TOBRIN_ERROR_INVALID:
+            return "invalid argument";
+        case TOBRIN_ERROR_NO_MEMORY:
+            return "out of memory";
+        case TOBRIN_ERROR_INTERNAL:
+            return "internal error";
+    }
+    return "unknown status";
+}
+
+TobrinStatus tobrin_aerodyne_init_defaults(TobrinAerodyneInit* init) {
+    if (!init)
+        return fail(TOBRIN_ERROR_NULL, "record is NULL");
+    return guarded([&] { fromCpp(AIAerodyneInit(), *init); });
+}
+
+TobrinStatus tobrin_helicopter_init_defaults(TobrinHelicopterInit* init) {
+    if (!init)
+        return fail(TOBRIN_ERROR_NULL, "record is NULL");
+    return guarded([&] { fromCpp(AIHelicopterInit(), *init); });
+}
+
+// ---- handles
+
+TobrinStatus tobrin_aerodyne_create(const TobrinAerodyneInit* init, double step, TobrinAerodyne** out) {
+    if (!out)
+        return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
+    *out = nullptr;
+    return guarded([&] { *out = handle(new AIAerodyneFM(init ? toCpp(*init) : AIAerodyneInit(), step)); });
+}
+
+TobrinStatus tobrin_aerodyne_copy(const TobrinAerodyne* model, TobrinAerodyne** out) {
+    if (!out)
+        return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
+    *out = nullptr;
+    return call(model, [&](const AIAerodyneFM& m) {
+        if (auto* heli = dynamic_cast<const AIHelicopterFM*>(&m))
+            *out = handle(static_cast<AIAerodyneFM*>(new AIHelicopterFM(*heli)));
+        else
+            *out = handle(new AIAerodyneFM(m));
+    });
+}
+
+void tobrin_aerodyne_destroy(TobrinAerodyne* model) { delete cpp(model); }
+
+TobrinStatus tobrin_aerodyne_reinit(TobrinAerodyne* model, const TobrinAerodyneInit* init) {
+    if (!init)
+        return fail(TOBRIN_ERROR_NULL, "record is NULL");
+    if (model && dynamic_cast<AIHelicopterFM*>(cpp(model)))
+        return fail(TOBRIN_ERROR_INVALID, "a helicopter takes tobrin_helicopter_reinit");
+    return call(model, [&](AIAerodyneFM& m) { m.init(toCpp(*init)); });
+}
+
+TobrinStatus tobrin_helicopter_create(const TobrinHelicopterInit* init, TobrinHelicopter** out) {
+    if (!out)
+        return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
+    *out = nullptr;
+    return guarded([&] { *out = handle(init ? new AIHelicopterFM(toCpp(*init)) : new AIHelicopterFM()); });
+}
+
+TobrinStatus tobrin_helicopter_copy(const TobrinHelicopter* model, TobrinHelicopter** out) {
+    if (!out)
+        return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
+    *out = nullptr;
+    return call(model, [&](const AIHelicopterFM& m) { *out = handle(new AIHelicopterFM(m)); });
+}
+
+void tobrin_helicopter_destroy(TobrinHelicopter* model) { delete cpp(model); }
+
+TobrinStatus tobrin_helicopter_reinit(TobrinHelicopter* model, const TobrinHelicopterInit* init) {
+    if (!init)
+        return fail(TOBRIN_ERROR_NULL, "record is NULL");
+    return call(model, [&](AIHelicopterFM& m) { m.init(toCpp(*init)); });
+}
+
+TobrinAerodyne* tobrin_helicopter_as_aerodyne(TobrinHelicopter* model) {
+    return model ? handle(static_cast<AIAerodyneFM*>(cpp(model))) : nullptr;
+}
+
+const TobrinAerodyne* tobrin_helicopter_as_const_aerodyne(const TobrinHelicopter* model) {
+    return tobrin_helicopter_as_aerodyne(const_cast<TobrinHelicopter*>(model));
+}
+
+TobrinHelicopter* tobrin_aerodyne_as_helicopter(TobrinAerodyne* model) {
+    return model ? handle(dynamic_cast<AIHelicopterFM*>(cpp(model))) : nullptr;
+}
+
+// ---- placement
+
+TobrinStatus tobrin_aerodyne_set_position_state(TobrinAerodyne* model, const double pos[3], const double vel[3],
+                                                float yaw, float pitch, float roll) {
+    return call(model, [&](AIAerodyneFM& m) { m.setPositionState(vec(pos), vec(vel), yaw, pitch, roll); }, {pos, vel});
+}
+
+TobrinStatus tobrin_aerodyne_init_air_start(TobrinAerodyne* model, const double pos[3], const double vel[3], float yaw,
+                                            float pitch, float roll) {
+    return call(model, [&](AIAerodyneFM& m) { m.initAirStart(vec(pos), vec(vel), yaw, pitch, roll); }, {pos, vel});
+}
+
+TobrinStatus tobrin_aerodyne_init_hot_start(TobrinAerodyne* model, const double pos[3], float yaw,
+                                            const double vel[3]) {
+    return call(model, [&](AIAerodyneFM& m) { m.initHotStart(vec(pos), yaw, vec(vel)); }, {pos, vel});
+}
+
+TobrinStatus tobrin_aerodyne_init_cold_start(TobrinAerodyne* model, const double pos[3], float yaw,
+                                             const double vel[3]) {
+    return call(model, [&](AIAerodyneFM& m) { m.initColdStart(vec(pos), yaw, vec(vel)); }, {pos, vel});
+}
+
+// ---- ground, damage, power
+
+TobrinStatus tobrin_aerodyne_set_surface_prop(TobrinAerodyne* model, double height, const double normal[3],
+                                              const double velocity[3], const double centre_w[3],
+                                              float surface_yaw_rate, float surface_yaw) {
+    return call(model,
+                [&](AIAerodyneFM& m) {
+                    m.setSurfaceProp(height, vec(normal), vec(velocity), vec(centre_w), surface_yaw_rate, surface_yaw);
+                },
+                {normal, velocity, centre_w});
+}
+
+TobrinStatus tobrin_aerodyne_set_structure_if(TobrinAerodyne* model, int element, double integrity) {
+    return call(model, [&](AIAerodyneFM& m) { m.setStructureIF(element, integrity); });
+}
+
+TobrinStatus tobrin_aerodyne_start(TobrinAerodyne* model) {
+    return call(model, [](AIAerodyneFM& m) { m.start(); });
+}
+
+TobrinStatus tobrin_aerodyne_stop(TobrinAerodyne* model) {
+    return call(model, [](AIAerodyneFM& m) { m.stop(); });
+}
+
+// ---- freeze, load, controls
+
+TobrinStatus tobrin_aerodyne_set_freeze(TobrinAerodyne* model, int state) {
+    // The enum has three values; any other would be undefined in C++.
+    if (state < TOBRIN_FREEZE_NONE || state > TOBRIN_FREEZE_ALL)
+        return fail(TOBRIN_ERROR_INVALID, "freeze state must be 0, 1 or 2");
+    return call(model, [&](AIAerodyneFM& m) { m.setFreeze(static_cast<Karvex::Tobrin::AIFreezeState>(state)); });
+}
+
+int tobrin_aerodyne_get_freeze(const TobrinAerodyne* model) {
+    return get(model, 0, [](const AIAerodyneFM& m) { return static_cast<int>(m.getFreeze()); });
+}
+
+TobrinStatus tobrin_aerodyne_set_payload(TobrinAerodyne* model, double mass, const double point_l[3]) {
+    return call(model, [&](AIAerodyneFM& m) { m.setPayload(mass, vec(point_l)); }, {point_l});
+}
+
+TobrinStatus tobrin_aerodyne_set_fuel(TobrinAerodyne* model, double fuel) {
+    return call(model, [&](AIAerodyneFM& m) { m.setFuel(fuel); });
+}
+double tobrin_aerodyne_get_fuel(const TobrinAerodyne* model) {
+    return get(model, 0.0, [](const AIAerodyneFM& m) { return m.getFuel(); });
+}
+TobrinStatus tobrin_aerodyne_set_stick_x(TobrinAerodyne* model, double x) {
+    return call(model, [&](AIAerodyneFM& m) { m.setStickX(x); });
+}
+TobrinStatus tobrin_aerodyne_set_stick_z(TobrinAerodyne* model, double z) {
+    return call(model, [&](AIAerodyneFM& m) { m.setStickZ(z); });
+}
+TobrinStatus tobrin_aerodyne_set_rudder(TobrinAerodyne* model, double r) {
+    return call(model, [&](AIAerodyneFM& m) { m.setRudder(r); });
+}
+TobrinStatus tobrin_aerodyne_set_throttle(TobrinAerodyne* model, double t) {
+    return call(model, [&](AIAerodyneFM& m) { m.setThrottle(t); });
+}
+TobrinStatus tobrin_aerodyne_set_wheel_brake(TobrinAerodyne* model, int on) {
+    return call(model, [&](AIAerodyneFM& m) { m.setWheelBrakeOnOff(on != 0); });
+}
+
+TobrinStatus tobrin_aerodyne_simulate(TobrinAerodyne* model, double dt) {
+    return call(model, [&](AIAerodyneFM& m) { m.simulate(dt); });
+}
+
+// ---- read-back
+
+#define TOBRIN_C_VECTOR_GETTER(name, expr)                                            \
+    TobrinStatus tobrin_aerodyne_##name(const TobrinAerodyne* model, double out[3]) { \
+        return call(model, [&](const AIAerodyneFM& m) { put(m.expr, out); }, {out});  \
+    }
+TOBRIN_C_VECTOR_GETTER(get_position, getPosition())
+TOBRIN_C_VECTOR_GETTER(get_time_position, getTimePosition())
+TOBRIN_C_VECTOR_GETTER(get_velocity_w, getVelocity_w())
+TOBRIN_C_VECTOR_GETTER(get_velocity_l, getVelocity_l())
+TOBRIN_C_VECTOR_GETTER(get_rotate_speed_w, getRotateSpeed_w())
+TOBRIN_C_VECTOR_GETTER(get_rotate_speed_l, getRotateSpeed_l())
+TOBRIN_C_VECTOR_GETTER(calc_g_factor, calcGFactor())
+#undef TOBRIN_C_VECTOR_GETTER
+
+TobrinStatus tobrin_aerodyne_get_orientation(const TobrinAerodyne* model, float out[3][3]) {
+    return call(model,
+                [&](const AIAerodyneFM& m) {
+                    const Math::Matrix<3, float> o = m.getOrientation();
+                    for (int i = 0; i < 3; ++i)
+                        for (int j = 0; j < 3; ++j)
+                            out[i][j] = o[i][j];
+                },
+                {out});
+}
+
+#define TOBRIN_C_GETTER(type, Handle, name, expr)                              \
+    type name(const Handle* model) {                                           \
+        return get(model, type(), [](const auto& m) { return type(m.expr); }); \
+    }
+TOBRIN_C_GETTER(double, TobrinAerodyne, tobrin_aerodyne_get_yaw, getYaw())
+TOBRIN_C_GETTER(double, TobrinAerodyne, tobrin_aerodyne_get_pitch, getPitch())
+TOBRIN_C_GETTER(double, TobrinAerodyne, tobrin_aerodyne_get_roll, getRoll())
+TOBRIN_C_GETTER(double, TobrinAerodyne, tobrin_aerodyne_get_stick_x_pos, getStickXPos())
+TOBRIN_C_GETTER(double, TobrinAerodyne, tobrin_aerodyne_get_stick_z_pos, getStickZPos())
+TOBRIN_C_GETTER(double, TobrinAerodyne, tobrin_aerodyne_get_rudder_pos, getRudderPos())
+TOBRIN_C_GETTER(double, TobrinAerodyne, tobrin_aerodyne_get_throttle_pos, getThrottlePos())
+TOBRIN_C_GETTER(double, TobrinAerodyne, tobrin_aerodyne_get_support_gear_post_relative_yaw,
+                getSupportGearPostRelativeYaw())
+TOBRIN_C_GETTER(int, TobrinAerodyne, tobrin_aerodyne_is_ground_mobility, isGroundMobility())
+TOBRIN_C_GETTER(int, TobrinHelicopter, tobrin_helicopter_get_rotor_fixed, getRotorFixed())
+TOBRIN_C_GETTER(int, TobrinHelicopter, tobrin_helicopter_get_pedal_fade, getPedalFade())
+TOBRIN_C_GETTER(double, TobrinHelicopter, tobrin_helicopter_get_rotor_rpm, getRotorRPM())
+TOBRIN_C_GETTER(double, TobrinHelicopter, tobrin_helicopter_get_rotor_relative_rpm, getRotorRelativeRPM())
+TOBRIN_C_GETTER(double, TobrinHelicopter, tobrin_helicopter_get_rotor_phase, getRotorPhase())
+TOBRIN_C_GETTER(double, TobrinHelicopter, tobrin_helicopter_get_flow_velocity, getFlowVelocity())
+TOBRIN_C_GETTER(int, TobrinHelicopter, tobrin_helicopter_get_elec_power, getElecPower())
+TOBRIN_C_GETTER(unsigned, TobrinHelicopter, tobrin_helicopter_get_engines_num, getEnginesNum())
+TOBRIN_C_GETTER(unsigned, TobrinHelicopter, tobrin_helicopter_get_engines_safe_num, getEnginesSafeNum())
+TOBRIN_C_GETTER(double, TobrinHelicopter, tobrin_helicopter_get_apu_rpm_delay, getAPU_RPM_Delay())
+TOBRIN_C_GETTER(double, TobrinHelicopter, tobrin_helicopter_get_rotor_if, getRotorIF())
+TOBRIN_C_GETTER(int, TobrinHelicopter, tobrin_helicopter_get_tail_broken, getTailBroken())
+#undef TOBRIN_C_GETTER
+
+// The angle cache makes these two non-const in C++.
+double tobrin_aerodyne_get_common_aoa(TobrinAerodyne* model) {
+    return get(static_cast<const TobrinAerodyne*>(model), 0.0,
+               [&](const AIAerodyneFM&) { return cpp(model)->getCommonAoA(); });
+}
+double tobrin_aerodyne_get_common_aos(TobrinAerodyne* model) {
+    return get(static_cast<const TobrinAerodyne*>(model), 0.0,
+               [&](const AIAerodyneFM&) { return cpp(model)->getCommonAoS(); });
+}
+
+double tobrin_aerodyne_get_engine_relative_rpm(const TobrinAerodyne* model, int engine) {
+    return get(model, 0.0, [&](const AIAerodyneFM& m) { return m.getEngineRelativeRPM(engine); });
+}
+double tobrin_aerodyne_get_strut_compression(const TobrinAerodyne* model, int gear) {
+    return get(model, 0.0, [&](const AIAerodyneFM& m) { return m.getStrutCompression(gear); });
+}
+double tobrin_aerodyne_get_wheel_rotation_phase(const TobrinAerodyne* model, int gear) {
+    return get(model, 0.0, [&](const AIAerodyneFM& m) { return m.getWheelRotationPhase(gear); });
+}
+
+TobrinStatus tobrin_helicopter_set_rotor_fixed(TobrinHelicopter* model, int fixed) {
+    return call(model, [&](AIHelicopterFM& m) { m.setRotorFixed(fixed != 0); });
+}
+TobrinStatus tobrin_helicopter_set_pedal_fade(TobrinHelicopter* model, int on) {
+    return call(model, [&](AIHelicopterFM& m) { m.setPedalFade(on != 0); });
+}
+
+}  // extern "C"

@@ -1,0 +1,11 @@
+// The extension module behind the Python package tobrin.
+#include <pybind11/pybind11.h>
+
+#include "Module.h"
+
+PYBIND11_MODULE(_tobrin, m) {
+    m.doc() = "Tobrin flight models (C++), the extension module of the package tobrin.";
+    tobrin_py::defineRecords(m);
+    tobrin_py::defineModels(m);
+    tobrin_py::defineFleets(m);
+}
