@@ -9,6 +9,12 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# The Python package: built, tested and plotted with Debian's /usr/bin/python3.
+[ -f /usr/lib/cmake/pybind11/pybind11Config.cmake ] || need+=(pybind11-dev)
+ls /usr/include/python3*/Python.h >/dev/null 2>&1 || need+=(python3-dev)
+for module in numpy:python3-numpy pytest:python3-pytest matplotlib:python3-matplotlib; do
+  /usr/bin/python3 -c "import ${module%%:*}" >/dev/null 2>&1 || need+=("${module#*:}")
+done
 for arg in "$@"; do
   case "$arg" in
     --plot) command -v gnuplot >/dev/null 2>&1 || need+=(gnuplot-nox) ;;

@@ -60,16 +60,16 @@ TOBRIN_C_API const char* tobrin_status_string(TobrinStatus status);
 
 /* Parameters of an aerodyne (a rigid body on three or four gear legs). */
 typedef struct TobrinAerodyneInit {
-    double empty_mass;              /* kg, before fuel and payload */
-    double max_mass;                /* kg; only sizes the gear springs */
-    double mass_center_x;           /* mass centre along body x, m */
-    double mass_center_y;           /* mass centre along body y, m */
-    double moment_of_inertia[3];    /* about body x, y, z, kg m^2 */
-    double main_gear_pos_l[3];      /* main wheel contact, strut extended, body axes, m; legs at z = -|z| and +|z| */
-    double support_gear_pos_l[3];   /* support wheel contact, body axes, m; |z| > 0.5 makes a pair */
-    double main_strut_length;       /* stroke of each main leg, m */
-    double support_strut_length;    /* stroke of each support leg, m */
-    int32_t gear_type;              /* 0 skids, 1 wheels on the main legs, 2 wheels on all legs */
+    double empty_mass;            /* kg, before fuel and payload */
+    double max_mass;              /* kg; only sizes the gear springs */
+    double mass_center_x;         /* mass centre along body x, m */
+    double mass_center_y;         /* mass centre along body y, m */
+    double moment_of_inertia[3];  /* about body x, y, z, kg m^2 */
+    double main_gear_pos_l[3];    /* main wheel contact, strut extended, body axes, m; legs at z = -|z| and +|z| */
+    double support_gear_pos_l[3]; /* support wheel contact, body axes, m; |z| > 0.5 makes a pair */
+    double main_strut_length;     /* stroke of each main leg, m */
+    double support_strut_length;  /* stroke of each support leg, m */
+    int32_t gear_type;            /* 0 skids, 1 wheels on the main legs, 2 wheels on all legs */
 } TobrinAerodyneInit;
 
 /* Parameters of a helicopter: the aerodyne's, then rotor, engine, airframe and
@@ -87,34 +87,34 @@ typedef struct TobrinHelicopterInit {
     double support_strut_length;
     int32_t gear_type;
     /* rotor */
-    int32_t blades_num;      /* number of blades (a negative count fails with TOBRIN_ERROR_NO_MEMORY) */
-    double diam;             /* rotor diameter, m */
-    double rpm;              /* nominal speed, rev/min; negative turns the other way */
-    double rotor_inertia;    /* about the shaft, kg m^2 */
-    double engine_inertia;   /* added per engaged engine, kg m^2 */
-    double blade_chord;      /* m */
-    double thrust_factor;    /* scales the blade lift */
+    int32_t blades_num;    /* number of blades (a negative count fails with TOBRIN_ERROR_NO_MEMORY) */
+    double diam;           /* rotor diameter, m */
+    double rpm;            /* nominal speed, rev/min; negative turns the other way */
+    double rotor_inertia;  /* about the shaft, kg m^2 */
+    double engine_inertia; /* added per engaged engine, kg m^2 */
+    double blade_chord;    /* m */
+    double thrust_factor;  /* scales the blade lift */
     /* engine (every engine is built from this one record) */
-    double power_limit[3];      /* kW; [1] caps the power available */
-    double power_table[4][3];   /* (a, b, c) of P(h) = a h^2 + b h + c, kW over km, at 243, 258, 288, 318 K */
-    double fuel_coef[3];        /* sfc(P) = f0 P^2 + f1 P + f2, kg/kWh over kW */
-    double rpm_coef[3];         /* relative speed over relative power, n(p) = r0 p^2 + r1 p + r2 */
-    double rpm_power_divisor;   /* the relative power is at least the relative speed divided by this */
+    double power_limit[3];    /* kW; [1] caps the power available */
+    double power_table[4][3]; /* (a, b, c) of P(h) = a h^2 + b h + c, kW over km, at 243, 258, 288, 318 K */
+    double fuel_coef[3];      /* sfc(P) = f0 P^2 + f1 P + f2, kg/kWh over kW */
+    double rpm_coef[3];       /* relative speed over relative power, n(p) = r0 p^2 + r1 p + r2 */
+    double rpm_power_divisor; /* the relative power is at least the relative speed divided by this */
     /* airframe */
-    double drag_coef0;          /* drag coefficient, airflow along body x */
-    double drag_coef90;         /* drag coefficient, airflow across body x */
-    double drag_area;           /* m^2 */
-    double tail_pos_l[3];       /* tail surfaces' point, body axes, m */
-    double h_stab_lift_factor;  /* stabiliser: factor on sin(angle of attack) */
-    double v_stab_side_factor;  /* fin: factor on sin(sideslip) */
-    double h_stab_area;         /* m^2 */
-    double v_stab_area;         /* m^2 */
+    double drag_coef0;         /* drag coefficient, airflow along body x */
+    double drag_coef90;        /* drag coefficient, airflow across body x */
+    double drag_area;          /* m^2 */
+    double tail_pos_l[3];      /* tail surfaces' point, body axes, m */
+    double h_stab_lift_factor; /* stabiliser: factor on sin(angle of attack) */
+    double v_stab_side_factor; /* fin: factor on sin(sideslip) */
+    double h_stab_area;        /* m^2 */
+    double v_stab_area;        /* m^2 */
     /* helicopter */
-    int32_t rotor_scheme;       /* 0 tail rotor, 1 balanced (no tail rotor), 2 tandem */
-    double rotor_pos_x;         /* main rotor hub, body x, m */
-    double rotor_pos_y;         /* main rotor hub, body y, m */
-    uint32_t engines_num;       /* engines, 0 valid */
-    double apu_rpm_delay;       /* s from start() until the APU spins up */
+    int32_t rotor_scheme; /* 0 tail rotor, 1 balanced (no tail rotor), 2 tandem */
+    double rotor_pos_x;   /* main rotor hub, body x, m */
+    double rotor_pos_y;   /* main rotor hub, body y, m */
+    uint32_t engines_num; /* engines, 0 valid */
+    double apu_rpm_delay; /* s from start() until the APU spins up */
 } TobrinHelicopterInit;
 
 /* The library's defaults (a 10 t aerodyne; a 7 t twin-engined helicopter). */
@@ -175,10 +175,9 @@ TOBRIN_C_API TobrinStatus tobrin_aerodyne_init_cold_start(TobrinAerodyne* model,
 /* The ground under the aircraft: world height (m), normal (world), velocity
  * (world, m/s), and a turn at surface_yaw_rate (rad/s, + turns +x toward -z)
  * about the vertical through centre_w (x and z used). surface_yaw is carried. */
-TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_surface_prop(TobrinAerodyne* model, double height,
-                                                           const double normal[3], const double velocity[3],
-                                                           const double centre_w[3], float surface_yaw_rate,
-                                                           float surface_yaw);
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_surface_prop(TobrinAerodyne* model, double height, const double normal[3],
+                                                           const double velocity[3], const double centre_w[3],
+                                                           float surface_yaw_rate, float surface_yaw);
 /* Damage to a structure element: integrity 1 intact, 0 destroyed. On a
  * helicopter 11, 12 engines; 55 tail; 63 rotor; 64..81 blades; 83 support, 84
  * and 85 main wheels. Nothing on a plain aerodyne. */
@@ -194,12 +193,12 @@ TOBRIN_C_API int tobrin_aerodyne_get_freeze(const TobrinAerodyne* model);
 /* Adds mass kg (negative removes) at point_l (body axes, m); (99999.9, 99999.9,
  * 99999.9) means the current mass centre. */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_payload(TobrinAerodyne* model, double mass, const double point_l[3]);
-TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_fuel(TobrinAerodyne* model, double fuel); /* kg, negative gives 0 */
-TOBRIN_C_API double tobrin_aerodyne_get_fuel(const TobrinAerodyne* model);              /* kg */
-TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_stick_x(TobrinAerodyne* model, double x);  /* -1..1, + nose up */
-TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_stick_z(TobrinAerodyne* model, double z);  /* -1..1, + to the right */
-TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_rudder(TobrinAerodyne* model, double r);   /* -1..1, + nose right */
-TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_throttle(TobrinAerodyne* model, double t); /* 0..1; collective */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_fuel(TobrinAerodyne* model, double fuel);   /* kg, negative gives 0 */
+TOBRIN_C_API double tobrin_aerodyne_get_fuel(const TobrinAerodyne* model);                /* kg */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_stick_x(TobrinAerodyne* model, double x);   /* -1..1, + nose up */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_stick_z(TobrinAerodyne* model, double z);   /* -1..1, + to the right */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_rudder(TobrinAerodyne* model, double r);    /* -1..1, + nose right */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_throttle(TobrinAerodyne* model, double t);  /* 0..1; collective */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_wheel_brake(TobrinAerodyne* model, int on); /* main-leg brakes */
 
 /* ---- time */
@@ -210,10 +209,11 @@ TOBRIN_C_API TobrinStatus tobrin_aerodyne_simulate(TobrinAerodyne* model, double
 
 /* ---- read-back */
 
-TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_position(const TobrinAerodyne* model, double out[3]);      /* world, m */
-TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_time_position(const TobrinAerodyne* model, double out[3]); /* extrapolated */
-TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_velocity_w(const TobrinAerodyne* model, double out[3]);    /* m/s */
-TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_velocity_l(const TobrinAerodyne* model, double out[3]);    /* body */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_position(const TobrinAerodyne* model, double out[3]); /* world, m */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_time_position(const TobrinAerodyne* model,
+                                                            double out[3]);                           /* extrapolated */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_velocity_w(const TobrinAerodyne* model, double out[3]); /* m/s */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_velocity_l(const TobrinAerodyne* model, double out[3]); /* body */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_rotate_speed_w(const TobrinAerodyne* model, double out[3]); /* rad/s */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_rotate_speed_l(const TobrinAerodyne* model, double out[3]); /* body */
 /* Orientation, row i = body axis i in world axes (single precision as in the model). */
@@ -235,7 +235,7 @@ TOBRIN_C_API double tobrin_aerodyne_get_throttle_pos(const TobrinAerodyne* model
  * turning), 1..n the engines; any other index 0 (always 0 on a plain aerodyne). */
 TOBRIN_C_API double tobrin_aerodyne_get_engine_relative_rpm(const TobrinAerodyne* model, int engine);
 /* Gear index 0 support, 1 left main, 2 right main; any other index 0. */
-TOBRIN_C_API double tobrin_aerodyne_get_strut_compression(const TobrinAerodyne* model, int gear); /* 0..1 */
+TOBRIN_C_API double tobrin_aerodyne_get_strut_compression(const TobrinAerodyne* model, int gear);    /* 0..1 */
 TOBRIN_C_API double tobrin_aerodyne_get_wheel_rotation_phase(const TobrinAerodyne* model, int gear); /* 0..1 */
 TOBRIN_C_API double tobrin_aerodyne_get_support_gear_post_relative_yaw(const TobrinAerodyne* model); /* -1..1 */
 /* 1 if the aircraft can roll on its wheels. */

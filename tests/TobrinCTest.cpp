@@ -1,0 +1,158 @@
+// The C interface: records map field for field, a model driven through C
+// flies bit for bit as the C++ model given the same calls, and every failure
+// comes back as a status with a message instead of an exception.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Tobrin/AIHelicopterFM.h"
+#include "Tobrin/tobrin_c.h"
+#include "common/Helicopters.h"
+
+using Karvex::Tobrin::AIAerodyneFM;
+using Karvex::Tobrin::AIAerodyneInit;
+using Karvex::Tobrin::AIHelicopterFM;
+using Karvex::Tobrin::AIHelicopterInit;
+using Vec = Math::Vector<3, double>;
+
+namespace {
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void expectSame(const Vec& cpp, const double c[3]) {
+    EXPECT_TRUE(sameBits(cpp.x, c[0]) && sameBits(cpp.y, c[1]) && sameBits(cpp.z, c[2]))
+        << cpp.x << " " << cpp.y << " " << cpp.z << " against " << c[0] << " " << c[1] << " " << c[2];
+}
+
+}  // namespace
+
+TEST(TobrinC, DefaultsAreTheLibrarysRecords) {
+    TobrinHelicopterInit c;
+    std::memset(&c, 0xff, sizeof c);
+    ASSERT_EQ(tobrin_helicopter_init_defaults(&c), TOBRIN_OK);
+    const AIHelicopterInit r;
+    EXPECT_EQ(c.empty_mass, 7000.0);  // the helicopter's own, not the aerodyne's 10 t
+    EXPECT_EQ(c.blades_num, r.bladesNum);
+    EXPECT_EQ(c.engines_num, r.enginesNum);
+    EXPECT_EQ(c.power_table[3][2], r.powerTable[3][2]);
+    EXPECT_EQ(c.rpm_coef[0], r.rpmCoef[0]);
+    expectSame(r.mainGearPos_l, c.main_gear_pos_l);
+    expectSame(r.tailPos_l, c.tail_pos_l);
+    EXPECT_EQ(c.apu_rpm_delay, r.APU_RPM_Delay);
+
+    TobrinAerodyneInit a;
+    ASSERT_EQ(tobrin_aerodyne_init_defaults(&a), TOBRIN_OK);
+    EXPECT_EQ(a.empty_mass, AIAerodyneInit().emptyMass);
+    expectSame(AIAerodyneInit().supportGearPos_l, a.support_gear_pos_l);
+}
+
+// A changed record and a cold start with the start sequence, through C and
+// through C++: the same bits after 80 s (rotor brake off at 65 s).
+TEST(TobrinC, HelicopterFliesAsTheCppModel) {
+    TobrinHelicopterInit c;
+    tobrin_helicopter_init_defaults(&c);
+    c.empty_mass = 6500.0;
+    c.blades_num = 5;
+    c.power_limit[1] = 1500.0;
+    c.power_table[2][1] = -300.0;
+    c.tail_pos_l[0] = -5.5;
+    c.engines_num = 3;
+    c.moment_of_inertia[1] = 30000.0;
+    AIHelicopterInit r;
+    r.emptyMass = 6500.0;
+    r.bladesNum = 5;
+    r.powerLimit[1] = 1500.0;
+    r.powerTable[2][1] = -300.0;
+    r.tailPos_l.x = -5.5;
+    r.enginesNum = 3;
+    r.momentOfInertia.y = 30000.0;
+
+    TobrinHelicopter* h = nullptr;
+    ASSERT_EQ(tobrin_helicopter_create(&c, &h), TOBRIN_OK);
+    TobrinAerodyne* a = tobrin_helicopter_as_aerodyne(h);
+    AIHelicopterFM m(r);
+    const double pos[3] = {0.0, TobrinTest::restingOriginHeight(r, 0.0), 0.0}, zero[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+    tobrin_aerodyne_set_fuel(a, 900.0);
+    tobrin_aerodyne_init_cold_start(a, pos, 0.3f, zero);
+    tobrin_aerodyne_start(a);
+    m.setFuel(900.0);
+    m.initColdStart(Vec(pos[0], pos[1], pos[2]), 0.3f, Vec());
+    m.start();
+    for (int i = 0; i < 60 * 80; ++i) {
+        tobrin_aerodyne_set_surface_prop(a, 0.0, up, zero, zero, 0.0f, 0.0f);
+        tobrin_aerodyne_set_throttle(a, 0.1);
+        tobrin_aerodyne_set_wheel_brake(a, 1);
+        ASSERT_EQ(tobrin_aerodyne_simulate(a, 1.0 / 60), TOBRIN_OK);
+        TobrinTest::levelGround(m);
+        m.setThrottle(0.1);
+        m.setWheelBrakeOnOff(true);
+        m.simulate(1.0 / 60);
+    }
+    double p[3], v[3], w[3];
+    tobrin_aerodyne_get_position(a, p);
+    tobrin_aerodyne_get_velocity_w(a, v);
+    tobrin_aerodyne_get_rotate_speed_w(a, w);
+    expectSame(m.getPosition(), p);
+    expectSame(m.getVelocity_w(), v);
+    expectSame(m.getRotateSpeed_w(), w);
+    EXPECT_GT(m.getRotorRelativeRPM(), 0.05);  // the sequence got the rotor going: the comparison means something
+    EXPECT_TRUE(sameBits(tobrin_helicopter_get_rotor_relative_rpm(h), m.getRotorRelativeRPM()));
+    EXPECT_TRUE(sameBits(tobrin_aerodyne_get_engine_relative_rpm(a, 3), m.getEngineRelativeRPM(3)));
+    EXPECT_EQ(tobrin_helicopter_get_engines_num(h), 3u);
+    EXPECT_TRUE(sameBits(tobrin_aerodyne_get_fuel(a), m.getFuel()));
+
+    // A copy is a helicopter of its own: it flies on while the original stays.
+    TobrinAerodyne* copy = nullptr;
+    ASSERT_EQ(tobrin_aerodyne_copy(a, &copy), TOBRIN_OK);
+    ASSERT_NE(tobrin_aerodyne_as_helicopter(copy), nullptr);
+    tobrin_aerodyne_simulate(copy, 1.0);
+    double q[3];
+    tobrin_aerodyne_get_position(a, q);
+    expectSame(m.getPosition(), q);
+    tobrin_aerodyne_destroy(copy);
+    tobrin_helicopter_destroy(h);
+}
+
+TEST(TobrinC, FailuresComeBackAsStatuses) {
+    tobrin_clear_error();
+    TobrinHelicopterInit c;
+    tobrin_helicopter_init_defaults(&c);
+    c.blades_num = -1;  // the blade table cannot be allocated
+    TobrinHelicopter* h = reinterpret_cast<TobrinHelicopter*>(&c);
+    EXPECT_EQ(tobrin_helicopter_create(&c, &h), TOBRIN_ERROR_NO_MEMORY);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_NO_MEMORY);
+    EXPECT_STRNE(tobrin_last_error(), "");
+
+    const double v[3] = {0, 0, 0};
+    EXPECT_EQ(tobrin_aerodyne_simulate(nullptr, 0.1), TOBRIN_ERROR_NULL);
+    EXPECT_EQ(tobrin_aerodyne_get_yaw(nullptr), 0.0);
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_NULL);
+    EXPECT_EQ(tobrin_aerodyne_init_defaults(nullptr), TOBRIN_ERROR_NULL);
+    EXPECT_EQ(tobrin_aerodyne_create(nullptr, 0.006, nullptr), TOBRIN_ERROR_NULL);
+    tobrin_aerodyne_destroy(nullptr);
+    tobrin_helicopter_destroy(nullptr);
+
+    ASSERT_EQ(tobrin_helicopter_create(nullptr, &h), TOBRIN_OK);
+    TobrinAerodyne* a = tobrin_helicopter_as_aerodyne(h);
+    EXPECT_EQ(tobrin_aerodyne_init_hot_start(a, nullptr, 0.0f, v), TOBRIN_ERROR_NULL);
+    EXPECT_EQ(tobrin_aerodyne_set_freeze(a, 3), TOBRIN_ERROR_INVALID);
+    TobrinAerodyneInit ar;
+    tobrin_aerodyne_init_defaults(&ar);
+    EXPECT_EQ(tobrin_aerodyne_reinit(a, &ar), TOBRIN_ERROR_INVALID);  // would leave half a helicopter
+    EXPECT_EQ(tobrin_helicopter_reinit(h, &c), TOBRIN_ERROR_NO_MEMORY);
+    // Clamped and ignored as in C++: an out-of-range command, a NaN time step, an unknown gear.
+    EXPECT_EQ(tobrin_aerodyne_set_stick_x(a, 7.0), TOBRIN_OK);
+    EXPECT_EQ(tobrin_aerodyne_simulate(a, 0.0 / 0.0), TOBRIN_OK);
+    EXPECT_EQ(tobrin_aerodyne_get_strut_compression(a, 9), 0.0);
+    tobrin_aerodyne_simulate(a, 5.0);
+    EXPECT_GT(tobrin_aerodyne_get_stick_x_pos(a), 0.999);  // heading for the clamped 1, not for 7
+    EXPECT_LE(tobrin_aerodyne_get_stick_x_pos(a), 1.0);
+    tobrin_helicopter_destroy(h);
+
+    TobrinAerodyne* plain = nullptr;
+    ASSERT_EQ(tobrin_aerodyne_create(nullptr, 0.006, &plain), TOBRIN_OK);
+    EXPECT_EQ(tobrin_aerodyne_as_helicopter(plain), nullptr);
+    EXPECT_EQ(tobrin_aerodyne_reinit(plain, &ar), TOBRIN_OK);
+    tobrin_aerodyne_destroy(plain);
+}
