@@ -156,3 +156,47 @@ TEST(TobrinC, FailuresComeBackAsStatuses) {
     EXPECT_EQ(tobrin_aerodyne_reinit(plain, &ar), TOBRIN_OK);
     tobrin_aerodyne_destroy(plain);
 }
+
+// The read-outs through C, against physics: an aerodyne standing on level
+// ground carries its weight on its legs, and the last step's force is about zero.
+TEST(TobrinC, ReadOutsCarryTheWeightAtRest) {
+    TobrinAerodyne* a = nullptr;
+    ASSERT_EQ(tobrin_aerodyne_create(nullptr, 0.006, &a), TOBRIN_OK);
+    const double pos[3] = {0.0, TobrinTest::restingOriginHeight(AIAerodyneInit(), 0.0), 0.0}, zero[3] = {0, 0, 0},
+                 up[3] = {0, 1, 0};
+    tobrin_aerodyne_init_hot_start(a, pos, 0.0f, zero);
+    for (int i = 0; i < 600; ++i) {
+        tobrin_aerodyne_set_surface_prop(a, 0.0, up, zero, zero, 0.0f, 0.0f);
+        tobrin_aerodyne_simulate(a, 1.0 / 60);
+    }
+    const double weight = tobrin_aerodyne_get_mass(a) * 9.81;
+    double carried = 0.0;
+    for (int index = 0; index <= 3; ++index) {
+        TobrinGearPostState g;
+        ASSERT_EQ(tobrin_aerodyne_get_gear_post(a, index, &g), TOBRIN_OK);
+        EXPECT_EQ(g.present, index < 3) << index;  // one support leg: no index 3
+        carried += g.normal_force;
+    }
+    EXPECT_NEAR(carried, weight, 0.01 * weight);
+    double f[3];
+    tobrin_aerodyne_get_last_force_w(a, f);
+    EXPECT_NEAR(f[1], 0.0, 0.01 * weight);
+    TobrinGearPostState none;
+    none.present = 7;
+    EXPECT_EQ(tobrin_aerodyne_get_gear_post(a, 9, &none), TOBRIN_OK);
+    EXPECT_EQ(none.present, 0);
+    EXPECT_EQ(tobrin_aerodyne_get_gear_post(a, 0, nullptr), TOBRIN_ERROR_NULL);
+    tobrin_aerodyne_destroy(a);
+
+    TobrinHelicopter* h = nullptr;
+    ASSERT_EQ(tobrin_helicopter_create(nullptr, &h), TOBRIN_OK);
+    TobrinEngineState e;
+    EXPECT_EQ(tobrin_helicopter_get_engine(h, 0, &e), TOBRIN_OK);  // 0 is the APU, not an engine
+    EXPECT_EQ(e.present, 0);
+    EXPECT_EQ(tobrin_helicopter_get_engine(h, 2, &e), TOBRIN_OK);
+    EXPECT_EQ(e.present, 1);
+    TobrinRotorState r;
+    EXPECT_EQ(tobrin_helicopter_get_rotor(h, &r), TOBRIN_OK);
+    EXPECT_EQ(r.blades_num, 6);
+    tobrin_helicopter_destroy(h);
+}

@@ -407,6 +407,10 @@ TOBRIN_C_GETTER(unsigned, TobrinHelicopter, tobrin_helicopter_get_engines_safe_n
 TOBRIN_C_GETTER(double, TobrinHelicopter, tobrin_helicopter_get_apu_rpm_delay, getAPU_RPM_Delay())
 TOBRIN_C_GETTER(double, TobrinHelicopter, tobrin_helicopter_get_rotor_if, getRotorIF())
 TOBRIN_C_GETTER(int, TobrinHelicopter, tobrin_helicopter_get_tail_broken, getTailBroken())
+TOBRIN_C_GETTER(double, TobrinHelicopter, tobrin_helicopter_get_rotor_thrust, getRotorThrust())
+TOBRIN_C_GETTER(int, TobrinHelicopter, tobrin_helicopter_is_starting, isStarting())
+TOBRIN_C_GETTER(int, TobrinHelicopter, tobrin_helicopter_get_apu_on, getAPUOn())
+TOBRIN_C_GETTER(double, TobrinHelicopter, tobrin_helicopter_get_apu_relative_rpm, getAPURelativeRPM())
 #undef TOBRIN_C_GETTER
 
 // The angle cache makes these two non-const in C++.
@@ -427,6 +431,93 @@ double tobrin_aerodyne_get_strut_compression(const TobrinAerodyne* model, int ge
 }
 double tobrin_aerodyne_get_wheel_rotation_phase(const TobrinAerodyne* model, int gear) {
     return get(model, 0.0, [&](const AIAerodyneFM& m) { return m.getWheelRotationPhase(gear); });
+}
+
+// ---- read-outs
+
+TobrinStatus tobrin_aerodyne_get_gear_post(const TobrinAerodyne* model, int index, TobrinGearPostState* out) {
+    return call(model,
+                [&](const AIAerodyneFM& m) {
+                    *out = TobrinGearPostState();
+                    const Karvex::Tobrin::AIGearPost* g = m.getGearPost(index);
+                    if (!g)
+                        return;
+                    out->present = 1;
+                    out->contact = g->getContactFlag();
+                    out->normal_force = g->getNormalForce();
+                    put(g->getForce_l(), out->force_l);
+                    put(g->getPos_l(), out->pos_l);
+                    put(g->getStrutTop_l(), out->strut_top_l);
+                    out->strut_compression = g->getStrutCompression();
+                    out->relative_yaw = g->getRelativeYaw();
+                    out->wheel_rotation_phase = g->getWheelRotationPhase();
+                    out->wheel_radius = g->getWheelRadius();
+                    out->wheel_speed = g->getWheelSpeed();
+                    out->wheel_integrity = g->getWheelIntegrity();
+                    out->wheel_brake = g->getWheelBrake();
+                    out->static_hold = g->getStaticHold();
+                },
+                {out});
+}
+
+TobrinStatus tobrin_aerodyne_get_last_force_w(const TobrinAerodyne* model, double out[3]) {
+    return call(model, [&](const AIAerodyneFM& m) { put(m.getDynamicBody()->getLastForce_w(), out); }, {out});
+}
+
+TobrinStatus tobrin_aerodyne_get_last_moment_l(const TobrinAerodyne* model, double out[3]) {
+    return call(model, [&](const AIAerodyneFM& m) { put(m.getDynamicBody()->getLastMoment_l(), out); }, {out});
+}
+
+double tobrin_aerodyne_get_mass(const TobrinAerodyne* model) {
+    return get(model, 0.0, [](const AIAerodyneFM& m) { return m.getDynamicBody()->mass; });
+}
+
+TobrinStatus tobrin_helicopter_get_rotor(const TobrinHelicopter* model, TobrinRotorState* out) {
+    return call(model,
+                [&](const AIHelicopterFM& m) {
+                    const Karvex::Tobrin::AIRotor& r = *m.getRotor();
+                    out->thrust = r.getThrust();
+                    out->flow_velocity = r.getFlowVelocity();
+                    out->omega = r.getOmega();
+                    out->relative_rpm = r.getRelativeRPM();
+                    out->torque = r.getTorque();
+                    out->pitch = r.getPitch();
+                    out->shaft_power = r.getShaftPower();
+                    out->brake = r.getBrake();
+                    out->blades_num = r.getBladesNum();
+                    out->diam = r.getDiam();
+                },
+                {out});
+}
+
+TobrinStatus tobrin_helicopter_get_engine(const TobrinHelicopter* model, int index, TobrinEngineState* out) {
+    return call(model,
+                [&](const AIHelicopterFM& m) {
+                    *out = TobrinEngineState();
+                    const Karvex::Tobrin::AITurboshaft* e = m.getEngine(index);
+                    if (!e)
+                        return;
+                    out->present = 1;
+                    out->power = e->getPower();
+                    out->fuel_flow = e->getFuelFlow();
+                    out->relative_rpm = e->getRelativeRPM();
+                    out->mode = e->getMode();
+                    out->failed = e->getFailed();
+                    out->running = e->getRunning();
+                    out->throttle = e->getThrottle();
+                    out->table_temperature = e->getTableTemperature();
+                },
+                {out});
+}
+
+TobrinStatus tobrin_helicopter_get_airframe(const TobrinHelicopter* model, TobrinAirframeState* out) {
+    return call(model,
+                [&](const AIHelicopterFM& m) {
+                    put(m.getAirframe()->getForce_l(), out->force_l);
+                    put(m.getAirframe()->getMoment_l(), out->moment_l);
+                    put(m.getAirframe()->getWind_l(), out->wind_l);
+                },
+                {out});
 }
 
 TobrinStatus tobrin_helicopter_set_rotor_fixed(TobrinHelicopter* model, int fixed) {

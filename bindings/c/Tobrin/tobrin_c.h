@@ -241,6 +241,82 @@ TOBRIN_C_API double tobrin_aerodyne_get_support_gear_post_relative_yaw(const Tob
 /* 1 if the aircraft can roll on its wheels. */
 TOBRIN_C_API int tobrin_aerodyne_is_ground_mobility(const TobrinAerodyne* model);
 
+/* ---- read-outs of the parts (a snapshot as of the call) */
+
+/* One landing-gear leg. */
+typedef struct TobrinGearPostState {
+    int present;                 /* 0: the aircraft has no such leg, the rest is zero */
+    int contact;                 /* the wheel or skid touched the ground in the last step */
+    double normal_force;         /* strut force along the ground normal, N, >= 0; 0 in the air */
+    double force_l[3];           /* whole contact force (strut and friction), body axes, N, at strut_top_l */
+    double pos_l[3];             /* wheel contact point, strut extended, body axes, m */
+    double strut_top_l[3];       /* upper strut end, body axes, m */
+    double strut_compression;    /* 0 extended .. 1 bottomed */
+    double relative_yaw;         /* wheel yaw as a fraction of its limit, -1..1, + to the left */
+    double wheel_rotation_phase; /* fraction of a wheel turn, 0..1 */
+    double wheel_radius;         /* m; 0 or less: a skid */
+    double wheel_speed;          /* rim speed, m/s, + rolling forwards */
+    double wheel_integrity;      /* 1 intact, < 0.51 flat, 0 lost */
+    int wheel_brake;             /* the brake is applied */
+    int static_hold;             /* the tyre is held by static friction */
+} TobrinGearPostState;
+
+/* Leg 0 support (of a pair the one at z = -|z|), 1 left main, 2 right main, 3
+ * the second support leg of a pair, on a helicopter 4 the tail skid. Any other
+ * index, or a leg the aircraft does not have, gives present = 0 and TOBRIN_OK. */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_gear_post(const TobrinAerodyne* model, int index,
+                                                        TobrinGearPostState* out);
+/* The sums the last completed step integrated, gravity included: force in
+ * world axes, N (about zero at rest, the weight in free fall); moment about the
+ * mass centre in body axes, N m. */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_last_force_w(const TobrinAerodyne* model, double out[3]);
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_last_moment_l(const TobrinAerodyne* model, double out[3]);
+TOBRIN_C_API double tobrin_aerodyne_get_mass(const TobrinAerodyne* model); /* kg, fuel and payload included */
+
+typedef struct TobrinRotorState {
+    double thrust;        /* along the shaft, N, + up (per rotor in tandem) */
+    double flow_velocity; /* induced velocity, m/s, signed like the thrust */
+    double omega;         /* rad/s, >= 0 */
+    double relative_rpm;  /* 1 nominal */
+    double torque;        /* aerodynamic torque about the shaft, N m, + resists the rotation */
+    double pitch;         /* collective blade pitch, rad */
+    double shaft_power;   /* W delivered to the shaft */
+    int brake;            /* the rotor brake is applied */
+    int blades_num;
+    double diam; /* m */
+} TobrinRotorState;
+
+typedef struct TobrinEngineState {
+    int present;              /* 0: no engine with that index */
+    double power;             /* delivered shaft power, W */
+    double fuel_flow;         /* kg/s */
+    double relative_rpm;      /* gas-generator speed, 1 nominal */
+    int32_t mode;             /* 0 stopped, 1 running (governed), 2 starting */
+    int failed;               /* held stopped */
+    int running;              /* delivered power in the last step */
+    double throttle;          /* power lever, 0..1 */
+    double table_temperature; /* air temperature the power curve was last worked out for, K */
+} TobrinEngineState;
+
+typedef struct TobrinAirframeState {
+    double force_l[3];  /* at the mass centre, body axes, N */
+    double moment_l[3]; /* about the mass centre, body axes, N m */
+    double wind_l[3];   /* wind at the body, body axes, m/s */
+} TobrinAirframeState;
+
+TOBRIN_C_API TobrinStatus tobrin_helicopter_get_rotor(const TobrinHelicopter* model, TobrinRotorState* out);
+/* Engine 1..n as tobrin_aerodyne_get_engine_relative_rpm counts them; any
+ * other index gives present = 0 and TOBRIN_OK. */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_get_engine(const TobrinHelicopter* model, int index,
+                                                       TobrinEngineState* out);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_get_airframe(const TobrinHelicopter* model, TobrinAirframeState* out);
+/* Thrust the rotor system applied in the last step along its tilted disc, N,
+ * integrity and tandem included; + lifts. */
+TOBRIN_C_API double tobrin_helicopter_get_rotor_thrust(const TobrinHelicopter* model);
+TOBRIN_C_API int tobrin_helicopter_is_starting(const TobrinHelicopter* model); /* a start sequence runs */
+TOBRIN_C_API int tobrin_helicopter_get_apu_on(const TobrinHelicopter* model);
+TOBRIN_C_API double tobrin_helicopter_get_apu_relative_rpm(const TobrinHelicopter* model); /* 0..1 */
+
 /* ---- helicopter */
 
 TOBRIN_C_API TobrinStatus tobrin_helicopter_set_rotor_fixed(TobrinHelicopter* model, int fixed);

@@ -128,6 +128,14 @@ void defineModels(py::module_& m) {
         .def("get_stick_z_pos", &A::getStickZPos, "Lagged stick Z position, -1..1.")
         .def("get_rudder_pos", &A::getRudderPos, "Lagged pedal position, -1..1.")
         .def("get_throttle_pos", &A::getThrottlePos, "Lagged throttle (collective) position, 0..1.")
+        .def(
+            "get_gear_post", [](const A& self, int index) { return snapshot(self.getGearPost(index)); },
+            py::arg("index"),
+            "A snapshot of the leg with that index (AIGearPost), or None: 0 support, 1 left main, 2 right main, 3 "
+            "the second support leg of a pair, on a helicopter 4 the tail skid.")
+        .def(
+            "get_dynamic_body", [](const A& self) { return snapshot(self.getDynamicBody()); },
+            "A snapshot of the rigid body (DynamicBody): mass, last force and moment sums.")
         .def("is_ground_mobility", &A::isGroundMobility,
              "The aircraft can roll on its wheels (main wheels present, no leg's wheel at or below half "
              "integrity).");
@@ -162,7 +170,24 @@ void defineModels(py::module_& m) {
         .def("get_tail_broken", &H::getTailBroken, "True only for the tail-rotor scheme with the tail lost.")
         .def("set_pedal_fade", &H::setPedalFade, py::arg("on"),
              "Balanced scheme only: pedal authority falls off with airspeed (to nothing at 88 m/s).")
-        .def("get_pedal_fade", &H::getPedalFade);
+        .def("get_pedal_fade", &H::getPedalFade)
+        .def(
+            "get_rotor", [](const H& self) { return snapshot(self.getRotor()); },
+            "A snapshot of the main rotor system (AIRotor).")
+        .def(
+            "get_engine", [](const H& self, int index) { return snapshot(self.getEngine(index)); }, py::arg("index"),
+            "A snapshot of engine 1..n (AITurboshaft), or None for any other index (0 the APU).")
+        .def(
+            "get_airframe", [](const H& self) { return snapshot(self.getAirframe()); },
+            "A snapshot of the airframe aerodynamics (AIHAirplane).")
+        .def(
+            "get_tail_gear_post", [](const H& self) { return snapshot(self.getTailGearPost()); },
+            "A snapshot of the tail skid, or None (none behind a tail wheel, none once the tail is lost).")
+        .def("get_rotor_thrust", &H::getRotorThrust,
+             "Thrust the rotor system applied in the last step along its tilted disc, N, + lifts.")
+        .def("is_starting", &H::isStarting, "A start sequence runs.")
+        .def("get_apu_on", &H::getAPUOn, "The APU is switched on.")
+        .def("get_apu_relative_rpm", &H::getAPURelativeRPM, "APU speed, 0..1.");
 }
 
 }  // namespace tobrin_py

@@ -6,6 +6,7 @@
 namespace tobrin_py {
 
 void defineRecords(pybind11::module_& m);
+void defineParts(pybind11::module_& m);
 void defineModels(pybind11::module_& m);
 void defineFleets(pybind11::module_& m);
 
@@ -16,6 +17,12 @@ void defineCopy(Class& c) {
     c.def("__copy__", [](const T& self) { return T(self); })
         .def(
             "__deepcopy__", [](const T& self, pybind11::dict) { return T(self); }, pybind11::arg("memo"));
+}
+
+// A part read-out: a copy of the part, or None for a null pointer.
+template <class Part>
+pybind11::object snapshot(const Part* part) {
+    return part ? pybind11::cast(Part(*part)) : pybind11::none();
 }
 
 }  // namespace tobrin_py
