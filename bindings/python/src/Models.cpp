@@ -3,6 +3,8 @@
 // it, an index out of range reads 0.
 #include <pybind11/pybind11.h>
 
+#include <string>
+
 #include "Convert.h"
 #include "Module.h"
 #include "Tobrin/AIAerodyneFM.h"
@@ -19,6 +21,16 @@ namespace {
 py::tuple matrixTuple(const Math::Matrix<3, float>& m) {
     return py::make_tuple(py::make_tuple(m[0][0], m[0][1], m[0][2]), py::make_tuple(m[1][0], m[1][1], m[1][2]),
                           py::make_tuple(m[2][0], m[2][1], m[2][2]));
+}
+
+// A record argument of exactly that kind (or derived): anything else is a
+// TypeError, as for any argument of the wrong type.
+template <class R>
+R record(const py::object& o) {
+    if (!py::isinstance<R>(o))
+        throw py::type_error("expected " + std::string(py::str(py::type::of<R>().attr("__name__"))) + ", got " +
+                             std::string(py::str(py::type::of(o).attr("__name__"))));
+    return o.cast<R>();
 }
 
 const char* kPlacementDoc =
@@ -44,10 +56,8 @@ void defineModels(py::module_& m) {
                     "World axes x and z horizontal, y up; body axes x forward, y up (along the struts), z right. "
                     "Gear index 0 the support leg, 1 left main, 2 right main; any other index reads 0. Steps of "
                     "0.006 s within 15 m of the ground, 0.02 s higher up.");
-    a.def(py::init([](py::object init, double step) {
-              if (init.is_none())
-                  return new A(AIAerodyneInit(), step);
-              return new A(init.cast<const AIAerodyneInit&>(), step);
+    a.def(py::init([](const py::object& init, double step) {
+              return new A(init.is_none() ? AIAerodyneInit() : record<AIAerodyneInit>(init), step);
           }),
           py::arg("init") = py::none(), py::arg("step") = 0.006,
           "init: an AIAerodyneInit (None: the defaults); step: the first step's length, s (one that is not "
@@ -146,11 +156,8 @@ void defineModels(py::module_& m) {
                        "aerodynamics, a rotor, turboshaft engines with a governor, an APU with a timed start "
                        "sequence and a damage model. The throttle is the collective; engines and rotor step every "
                        "0.1 s, the airframe every 0.04 s.");
-    h.def(py::init([](py::object init) {
-              if (init.is_none())
-                  return new H();
-              return new H(init.cast<const AIHelicopterInit&>());
-          }),
+    h.def(py::init(
+              [](const py::object& init) { return init.is_none() ? new H() : new H(record<AIHelicopterInit>(init)); }),
           py::arg("init") = py::none(), "init: an AIHelicopterInit (None: the defaults, a 7 t twin).");
     defineCopy(h);
     h.def("init", &H::init, py::arg("record"),

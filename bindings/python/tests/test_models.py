@@ -1,0 +1,165 @@
+"""The single models from Python: the same bits as the C++ models through the
+C interface, physics the numbers must obey, and the error mapping."""
+
+import copy
+import ctypes
+import math
+import struct
+
+import pytest
+
+import tobrin
+
+FRAME = 1.0 / 60.0
+G = 9.81
+
+
+def level(model):
+    model.set_surface_prop(0.0, (0.0, 1.0, 0.0), (0.0, 0.0, 0.0), (0.0, 0.0, 0.0), 0.0, 0.0)
+
+
+def bits(values):
+    return struct.pack(f"{len(values)}d", *values)
+
+
+@pytest.fixture(scope="module")
+def capi():
+    """libtobrin's C interface, already loaded with the extension module."""
+    lib = ctypes.CDLL("libtobrin.so.0")
+    vec = ctypes.c_double * 3
+    ptr = ctypes.c_void_p
+    lib.tobrin_helicopter_create.argtypes = [ptr, ctypes.POINTER(ptr)]
+    lib.tobrin_helicopter_as_aerodyne.restype = ptr
+    lib.tobrin_helicopter_as_aerodyne.argtypes = [ptr]
+    lib.tobrin_helicopter_destroy.argtypes = [ptr]
+    lib.tobrin_aerodyne_set_fuel.argtypes = [ptr, ctypes.c_double]
+    lib.tobrin_aerodyne_init_hot_start.argtypes = [ptr, vec, ctypes.c_float, vec]
+    lib.tobrin_aerodyne_set_surface_prop.argtypes = [ptr, ctypes.c_double, vec, vec, vec, ctypes.c_float,
+                                                     ctypes.c_float]
+    for name in ("stick_x", "stick_z", "rudder", "throttle"):
+        getattr(lib, f"tobrin_aerodyne_set_{name}").argtypes = [ptr, ctypes.c_double]
+    lib.tobrin_aerodyne_simulate.argtypes = [ptr, ctypes.c_double]
+    for name in ("position", "velocity_w", "rotate_speed_w"):
+        getattr(lib, f"tobrin_aerodyne_get_{name}").argtypes = [ptr, vec]
+    lib.vec = vec
+    return lib
+
+
+def test_a_python_helicopter_flies_as_the_cpp_one(capi):
+    """Hot start, lift-off on the collective, cyclic and pedals: every call
+    forwarded with its arguments in their places (the ground starts take
+    position, yaw, velocity)."""
+    vec = capi.vec
+    handle = ctypes.c_void_p()
+    assert capi.tobrin_helicopter_create(None, ctypes.byref(handle)) == 0
+    a = capi.tobrin_helicopter_as_aerodyne(handle)
+    heli = tobrin.AIHelicopterFM()
+
+    capi.tobrin_aerodyne_set_fuel(a, 700.0)
+    capi.tobrin_aerodyne_init_hot_start(a, vec(1.0, 1.82, -2.0), 0.4, vec(0.5, 0.0, 0.0))
+    heli.set_fuel(700.0)
+    heli.init_hot_start([1.0, 1.82, -2.0], 0.4, (0.5, 0.0, 0.0))
+    for i in range(60 * 12):
+        controls = (0.1 * math.sin(i / 50), -0.05, 0.2, 0.45 if i > 120 else 0.0)
+        capi.tobrin_aerodyne_set_surface_prop(a, 0.0, vec(0, 1, 0), vec(), vec(), 0.0, 0.0)
+        for name, value in zip(("stick_x", "stick_z", "rudder", "throttle"), controls):
+            getattr(capi, f"tobrin_aerodyne_set_{name}")(a, value)
+        capi.tobrin_aerodyne_simulate(a, FRAME)
+        level(heli)
+        heli.set_stick_x(controls[0])
+        heli.set_stick_z(controls[1])
+        heli.set_rudder(controls[2])
+        heli.set_throttle(controls[3])
+        heli.simulate(FRAME)
+
+    assert heli.get_position()[1] > 5.0  # it flew: the comparison covers the air, not only the ground
+    for name, getter in (("position", heli.get_position), ("velocity_w", heli.get_velocity_w),
+                         ("rotate_speed_w", heli.get_rotate_speed_w)):
+        out = vec()
+        getattr(capi, f"tobrin_aerodyne_get_{name}")(a, out)
+        assert bits(getter()) == bits(tuple(out)), name
+    capi.tobrin_helicopter_destroy(handle)
+
+
+def test_an_aerodyne_falls_freely_and_stands_on_its_legs():
+    """No aerodynamics on an aerodyne: in the air the last force is the
+    weight and the velocity grows by g t; standing, the legs carry the weight."""
+    plane = tobrin.AIAerodyneFM()
+    plane.init_air_start((0.0, 500.0, 0.0), (10.0, 0.0, 0.0), 0.0, 0.0, 0.0)
+    level(plane)
+    plane.simulate(1.0)
+    mass = plane.get_dynamic_body().mass
+    vy = plane.get_velocity_w()[1]
+    plane.simulate(1.0)
+    assert plane.get_velocity_w()[1] - vy == pytest.approx(-G, abs=G * 0.021)  # within one 0.02 s step
+    assert plane.get_dynamic_body().get_last_force_w()[1] == pytest.approx(-mass * G, rel=1e-9)
+    assert plane.get_gear_post(1).get_normal_force() == 0.0
+
+    plane.init_hot_start((0.0, 1.96, 0.0), 0.0)
+    for _ in range(600):
+        level(plane)
+        plane.simulate(FRAME)
+    carried = sum(plane.get_gear_post(i).get_normal_force() for i in range(3))
+    assert carried == pytest.approx(mass * G, rel=0.01)
+    assert plane.get_gear_post(3) is None  # one support leg
+
+
+def test_records_take_fields_by_keyword_and_check_their_shapes():
+    r = tobrin.AIHelicopterInit(blades_num=4, engines_num=3, tail_pos_l=[-6, 0, 0])
+    assert (r.blades_num, r.engines_num, r.tail_pos_l) == (4, 3, (-6.0, 0.0, 0.0))
+    assert r.empty_mass == 7000.0 and tobrin.AIAerodyneInit().empty_mass == 10000.0
+    r.power_table = [[0.0, -300.0, 2500.0]] * 4
+    assert r.power_table[3] == (0.0, -300.0, 2500.0)
+    heli = tobrin.AIHelicopterFM(r)
+    assert heli.get_engines_num() == 3 and heli.get_rotor().get_blades_num() == 4
+    assert isinstance(r, tobrin.AIAerodyneInit)  # a helicopter record is an aerodyne record, as in C++
+
+
+@pytest.mark.parametrize("call, error", [
+    (lambda: tobrin.AIHelicopterInit(blade_count=4), TypeError),           # no such field
+    (lambda: tobrin.AIHelicopterInit(blades_num=2.5), TypeError),          # an int field
+    (lambda: setattr(tobrin.AIHelicopterInit(), "power_limit", [1, 2]), ValueError),
+    (lambda: setattr(tobrin.AIHelicopterInit(), "power_table", [[1, 2, 3]] * 3), ValueError),
+    (lambda: setattr(tobrin.AIHelicopterInit(), "fuel_coef", "abc"), TypeError),
+    (lambda: setattr(tobrin.AIAerodyneInit(), "main_gear_pos_l", (1, 2)), ValueError),
+    (lambda: setattr(tobrin.AIAerodyneInit(), "main_gear_pos_l", (1, "a", 2)), TypeError),
+    (lambda: tobrin.AIHelicopterFM().set_stick_x("full"), TypeError),
+    (lambda: tobrin.AIHelicopterFM().init_hot_start((0, 1), 0.0), ValueError),
+    (lambda: tobrin.AIHelicopterFM().set_surface_prop(0.0, normal="up"), TypeError),
+    (lambda: tobrin.AIHelicopterFM(tobrin.AIAerodyneInit()), TypeError),   # needs a helicopter record
+    (lambda: tobrin.AIHelicopterFM(tobrin.AIHelicopterInit(blades_num=-1)), MemoryError),
+    (lambda: tobrin.AIHelicopterFM().init(tobrin.AIHelicopterInit(blades_num=-1)), MemoryError),
+])
+def test_bad_arguments_raise_the_usual_exceptions(call, error):
+    with pytest.raises(error):
+        call()
+
+
+def test_values_are_clamped_and_ignored_as_in_cpp():
+    heli = tobrin.AIHelicopterFM()
+    heli.init_hot_start((0.0, 1.82, 0.0), 0.0)
+    level(heli)
+    heli.set_stick_x(7.0)       # clamped to 1
+    heli.set_throttle(-3.0)     # clamped to 0
+    heli.set_fuel(-5.0)         # gives 0
+    heli.simulate(float("nan"))  # ignored
+    heli.simulate(-1.0)          # ignored
+    assert heli.get_position() == (0.0, 1.82, 0.0)
+    heli.simulate(5.0)
+    assert 0.999 < heli.get_stick_x_pos() <= 1.0
+    assert heli.get_throttle_pos() == 0.0 and heli.get_fuel() == 0.0
+    assert heli.get_strut_compression(9) == 0.0 and heli.get_engine(7) is None
+
+
+def test_a_copy_flies_on_its_own():
+    heli = tobrin.AIHelicopterFM()
+    heli.init_air_start((0.0, 300.0, 0.0), (30.0, 0.0, 0.0), 0.0, 0.0, 0.0)
+    twin = copy.deepcopy(heli)
+    twin.simulate(2.0)
+    assert heli.get_position() == (0.0, 300.0, 0.0)
+    heli.simulate(2.0)
+    assert bits(heli.get_position()) == bits(twin.get_position())
+    rotor = heli.get_rotor()  # a snapshot: it outlives init without reading freed memory
+    speed = heli.get_rotor_relative_rpm()
+    heli.init(tobrin.AIHelicopterInit())
+    assert rotor.get_relative_rpm() == speed
