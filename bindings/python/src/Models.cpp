@@ -23,16 +23,6 @@ py::tuple matrixTuple(const Math::Matrix<3, float>& m) {
                           py::make_tuple(m[2][0], m[2][1], m[2][2]));
 }
 
-// A record argument of exactly that kind (or derived): anything else is a
-// TypeError, as for any argument of the wrong type.
-template <class R>
-R record(const py::object& o) {
-    if (!py::isinstance<R>(o))
-        throw py::type_error("expected " + std::string(py::str(py::type::of<R>().attr("__name__"))) + ", got " +
-                             std::string(py::str(py::type::of(o).attr("__name__"))));
-    return o.cast<R>();
-}
-
 const char* kPlacementDoc =
     "pos: body origin, world axes (y up), m; vel: world axes, m/s; yaw about world y (+ turns the nose from +x "
     "toward -z, to the left), pitch (+ nose up), roll (+ right side down): rad.";
