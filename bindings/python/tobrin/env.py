@@ -23,14 +23,17 @@ except ImportError:  # pragma: no cover - depends on the machine
     _gymnasium = None
 
 #: Meaning of the observation's columns (units: m, m/s, rad, rad/s, 1).
+#: Offsets and velocities are taken along the pad's heading: forward is
+#: (cos h, 0, -sin h) and right (sin h, 0, cos h) in world axes for the pad
+#: heading h, so the task looks the same whichever way a pad faces.
 OBSERVATION_NAMES = (
-    "height_error",   # height of the body over the pad minus the target, m (+ too high)
-    "offset_x",       # world x of the body origin minus the pad's, m
-    "offset_z",       # world z of the body origin minus the pad's, m
-    "velocity_x",     # world velocity, m/s
-    "velocity_y",     # + climbing
-    "velocity_z",
-    "yaw_error",      # heading minus the pad heading, rad, -pi..pi (+ turned to the left)
+    "height_error",      # height of the body over the pad minus the target, m (+ too high)
+    "offset_forward",    # body origin from the pad centre along the pad heading, m
+    "offset_right",      # ... to the right of it, m
+    "velocity_forward",  # world velocity along the pad heading, m/s
+    "velocity_up",       # + climbing
+    "velocity_right",
+    "yaw_error",         # heading minus the pad heading, rad, -pi..pi (+ turned to the left)
     "pitch",          # rad, + nose up
     "roll",           # rad, + right side down
     "yaw_rate",       # rad/s over the last step, + turning left
@@ -105,25 +108,28 @@ class HoverEnv:
     """N helicopters learning to lift off and hover (vectorised).
 
     Parameters: ``num_envs`` aircraft; ``target_height`` m over the pad;
-    ``frame`` seconds per step (the controls hold over a frame); ``episode_seconds``
-    before every aircraft is truncated; ``threads`` for the fleet (0 all cores);
-    ``init`` an ``AIHelicopterInit`` (None: the defaults); ``fuel`` kg.
+    ``frame`` seconds per step (the controls hold over a frame);
+    ``episode_seconds`` before an aircraft's episode is truncated; ``threads``
+    for the fleet (0: one per core); ``init`` an ``AIHelicopterInit`` (None:
+    the defaults); ``fuel`` kg at every start.
 
     Observation: float32 array ``(num_envs, 13)``, columns as in
     ``OBSERVATION_NAMES``. Action: array ``(num_envs, 4)``, columns as in
     ``ACTION_NAMES``, clipped to ``ACTION_LOW`` .. ``ACTION_HIGH``.
 
-    Reward per step and aircraft: ``exp(-(height_error / 2)^2)`` (1 on the
+    Reward per step and aircraft: ``exp(-(height_error / 2)^2)`` (1 at the
     target height) less 0.05 per m/s of speed, 0.5 per rad^2 of tilt and 0.1
-    per m of distance from the pad beyond 2 m; -10 on the step that loses the
-    aircraft. An aircraft is terminated when it tilts beyond ``MAX_TILT`` or
-    leaves ``MAX_OFFSET`` m of its pad; from then on its controls are zero
-    and it reports ``terminated`` and a reward of 0 until the next ``reset``. Every aircraft
-    is truncated after ``episode_seconds``. Episodes run in lockstep: call
-    ``reset()`` once ``terminated | truncated`` holds for all (``info["all_done"]``).
+    per m from the pad beyond 2 m; -10 on the step that loses the aircraft.
+    An aircraft is terminated when it tilts beyond ``MAX_TILT`` or leaves
+    ``MAX_OFFSET`` m of its pad, truncated after ``episode_seconds``.
+
+    Episodes reset themselves as Gymnasium's vector environments do by
+    default ("next step"): the step after an aircraft's episode ended puts it
+    back on its pad, ignores its action and returns its first observation
+    with reward 0 and neither flag set.
     """
 
-    metadata = {"render_modes": []}
+    metadata = {"render_modes": [], "autoreset_mode": "NextStep"}
     render_mode = None
 
     def __init__(self, num_envs=16, target_height=10.0, frame=0.05, episode_seconds=30.0, threads=0, init=None,
@@ -132,15 +138,16 @@ class HoverEnv:
             raise ValueError("num_envs must be a positive integer")
         if not (frame > 0.0 and episode_seconds > 0.0 and target_height > 0.0):
             raise ValueError("frame, episode_seconds and target_height must be positive")
-        self.num_envs = int(num_envs)
+        if int(threads) != threads or threads < 0:
+            raise ValueError("threads must be 0 (one per core) or more")
+        self.num_envs = n = int(num_envs)
         self.target_height = float(target_height)
         self.frame = float(frame)
-        self.max_steps = int(round(episode_seconds / frame))
+        self.max_steps = max(1, int(round(episode_seconds / frame)))
         self.threads = int(threads)
         self.fuel = float(fuel)
         self.init_record = init if init is not None else AIHelicopterInit()
-        self.fleet = HelicopterFleet(self.num_envs, self.init_record)
-        n = self.num_envs
+        self.fleet = HelicopterFleet(n, self.init_record)
         side = int(math.ceil(math.sqrt(n)))
         index = np.arange(n)
         self._pads = np.stack([30.0 * (index % side), np.zeros(n), 30.0 * (index // side)], axis=1)
@@ -152,76 +159,90 @@ class HoverEnv:
         self.observation_space = _box(-np.inf, np.inf, (n, len(OBSERVATION_NAMES)))
         self.action_space = _box(np.broadcast_to(ACTION_LOW, (n, 4)), np.broadcast_to(ACTION_HIGH, (n, 4)), (n, 4))
         self._rng = np.random.default_rng()
-        self._steps = 0
-        self._lost = np.zeros(n, dtype=bool)
+        self._steps = np.zeros(n, dtype=np.int64)
+        self._ended = np.zeros(n, dtype=bool)
         self._attitudes = np.zeros((n, 3))
 
     def reset(self, seed=None, options=None):
-        """Places every aircraft on its pad, engines running, at a heading
-        drawn from ``seed`` (within 0.5 rad of the +x axis). Returns ``(obs, info)``."""
+        """Puts every aircraft on its pad, engines running, at a heading drawn
+        within 0.5 rad of world +x (from ``seed`` when given). Returns ``(obs, info)``."""
         if seed is not None:
             self._rng = np.random.default_rng(seed)
             self.action_space.seed(seed)
         n = self.num_envs
         self._heading = self._rng.uniform(-0.5, 0.5, n)
-        positions = self._pads + np.array([0.0, self._origin_height, 0.0])
+        self.fleet.set_controls(np.zeros(n), np.zeros(n), np.zeros(n), np.zeros(n))
         self.fleet.set_fuel(np.full(n, self.fuel))
-        self.fleet.init_hot_start(positions, self._heading)
+        self.fleet.init_hot_start(self._pads + [0.0, self._origin_height, 0.0], self._heading)
         self.fleet.set_surface(np.zeros(n))
-        self._steps = 0
-        self._lost[:] = False
+        self._steps[:] = 0
+        self._ended[:] = False
         self._attitudes = self.fleet.attitudes()
-        return self._observe(np.zeros((n, 3))), {"time": 0.0}
+        return self._observe(np.zeros((n, 3))), {"time": np.zeros(n)}
 
     def step(self, action):
-        """Holds ``action`` (``(num_envs, 4)``) for one frame and advances."""
+        """Holds ``action`` (``(num_envs, 4)``) for one frame and advances
+        every aircraft. Returns ``(obs, reward, terminated, truncated, info)``."""
         action = np.asarray(action, dtype=np.float64)
         if action.shape != (self.num_envs, 4):
             raise ValueError(f"action must have shape ({self.num_envs}, 4), got {action.shape}")
         if not np.all(np.isfinite(action)):
             raise ValueError("action must be finite")
         action = np.clip(action, ACTION_LOW, ACTION_HIGH)
-        # A lost aircraft is left as it is: no collective, no further steps count.
-        action[self._lost] = (0.0, 0.0, 0.0, 0.0)
+        restart = self._ended.copy()
         self.fleet.set_controls(action[:, 0], action[:, 1], action[:, 2], action[:, 3])
         self.fleet.simulate(self.frame, self.threads)
+        for i in np.flatnonzero(restart):
+            self._restart(i)
         self.fleet.set_surface(np.zeros(self.num_envs))
         self._steps += 1
+        self._steps[restart] = 0
 
         before = self._attitudes
         self._attitudes = self.fleet.attitudes()
         delta = self._attitudes - before
         delta[:, 0] = (delta[:, 0] + np.pi) % (2.0 * np.pi) - np.pi
+        delta[restart] = 0.0
         obs = self._observe(delta / self.frame)
 
-        height_error = obs[:, 0].astype(np.float64)
-        offset = np.hypot(obs[:, 1], obs[:, 2]).astype(np.float64)
-        speed = np.linalg.norm(obs[:, 3:6].astype(np.float64), axis=1)
-        tilt2 = obs[:, 7].astype(np.float64) ** 2 + obs[:, 8].astype(np.float64) ** 2
-        reward = (np.exp(-(height_error / 2.0) ** 2) - 0.05 * speed - 0.5 * tilt2 -
+        o = obs.astype(np.float64)
+        offset = np.hypot(o[:, 1], o[:, 2])
+        tilt = np.hypot(o[:, 7], o[:, 8])
+        reward = (np.exp(-(o[:, 0] / 2.0) ** 2) - 0.05 * np.linalg.norm(o[:, 3:6], axis=1) - 0.5 * tilt ** 2 -
                   0.1 * np.maximum(offset - 2.0, 0.0))
-        lost_now = ~self._lost & ((np.sqrt(tilt2) > MAX_TILT) | (offset > MAX_OFFSET) |
-                                  ~np.all(np.isfinite(obs), axis=1))
-        reward[lost_now] = -10.0
-        reward[self._lost] = 0.0
-        self._lost |= lost_now
-        terminated = self._lost.copy()
-        truncated = np.full(self.num_envs, self._steps >= self.max_steps)
-        info = {"time": self._steps * self.frame, "all_done": bool(np.all(terminated | truncated))}
-        return obs, reward.astype(np.float32), terminated, truncated, info
+        terminated = ~restart & ((tilt > MAX_TILT) | (offset > MAX_OFFSET) | ~np.all(np.isfinite(o), axis=1))
+        truncated = ~restart & ~terminated & (self._steps >= self.max_steps)
+        reward[terminated] = -10.0
+        reward[restart] = 0.0
+        self._ended = terminated | truncated
+        return obs, reward.astype(np.float32), terminated, truncated, {"time": self._steps * self.frame}
 
     def close(self):
         pass
+
+    def _restart(self, i):
+        """Aircraft i back on its pad, at a new heading, controls centred."""
+        heading = self._rng.uniform(-0.5, 0.5)
+        self._heading[i] = heading
+        model = self.fleet.model(i)
+        for setter in (model.set_stick_x, model.set_stick_z, model.set_rudder, model.set_throttle):
+            setter(0.0)
+        model.set_fuel(self.fuel)
+        model.init_hot_start(self._pads[i] + [0.0, self._origin_height, 0.0], heading, (0.0, 0.0, 0.0))
 
     def _observe(self, rates):
         pos = self.fleet.positions()
         vel = self.fleet.velocities()
         att = self._attitudes
+        c, s = np.cos(self._heading), np.sin(self._heading)
+        dx, dz = pos[:, 0] - self._pads[:, 0], pos[:, 2] - self._pads[:, 2]
         obs = np.empty((self.num_envs, len(OBSERVATION_NAMES)), dtype=np.float32)
         obs[:, 0] = pos[:, 1] - self._origin_height - self.target_height
-        obs[:, 1] = pos[:, 0] - self._pads[:, 0]
-        obs[:, 2] = pos[:, 2] - self._pads[:, 2]
-        obs[:, 3:6] = vel
+        obs[:, 1] = dx * c - dz * s
+        obs[:, 2] = dx * s + dz * c
+        obs[:, 3] = vel[:, 0] * c - vel[:, 2] * s
+        obs[:, 4] = vel[:, 1]
+        obs[:, 5] = vel[:, 0] * s + vel[:, 2] * c
         obs[:, 6] = (att[:, 0] - self._heading + np.pi) % (2.0 * np.pi) - np.pi
         obs[:, 7:9] = att[:, 1:3]
         obs[:, 9:12] = rates
