@@ -1,40 +1,66 @@
 #!/usr/bin/env bash
-# Installs the build in a scratch prefix and uses it as a user would:
-#  - a separate C++ host project built with find_package(Tobrin);
-#  - the README's C example (its first ```c block) compiled with cc -std=c11
-#    against the installed header and library, run to a clean exit;
-#  - the installed Python package imported by Debian's /usr/bin/python3 from
-#    lib/python3/dist-packages (when the build has the Python package).
+# Installs the build in a scratch prefix and checks what a user gets there:
+# tobrin-sim runs from bin/ without LD_LIBRARY_PATH, and a separate host
+# project builds and runs against the installed package twice, once with
+# CMake's find_package(Tobrin) and once with pkg-config alone. The README's C
+# example (its first ```c block) is compiled with cc -std=c11 against the
+# installed header and library and run to a clean exit, and Debian's
+# /usr/bin/python3 imports the installed package from
+# lib/python3/dist-packages (when the build has it). Then builds the .deb and
+# .tar.gz and checks what they hold (scripts/check-package.sh).
+#
+#   scripts/check-install.sh [build directory, default build/release]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
+scripts/setup.sh --package
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 prefix="$tmp/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-libdir=$(cd "$prefix" && ls -d lib*/ | head -1)
-libdir="$prefix/${libdir%/}"
+libdir=$(cmake -L -N "$build" | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')
+libdir=${libdir:-lib}
 
-cmake -S tests/consumer -B "$tmp/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$tmp/build" >/dev/null
-LD_LIBRARY_PATH="$libdir:${LD_LIBRARY_PATH:-}" "$tmp/build/consumer"
+echo "install: tobrin-sim from $prefix/bin"
+"$prefix/bin/tobrin-sim" taxi --quiet >/dev/null
 
+echo "install: consumer built with find_package(Tobrin)"
+cmake -S tests/consumer -B "$tmp/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$tmp/cmake-build" >/dev/null
+LD_LIBRARY_PATH="$prefix/$libdir:${LD_LIBRARY_PATH:-}" "$tmp/cmake-build/consumer"
+
+echo "install: consumer built with pkg-config"
+export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
+pc_prefix=$(pkg-config --variable=prefix tobrin)
+if [ "$(realpath "$pc_prefix")" != "$(realpath "$prefix")" ]; then
+  echo "install: pkg-config gives prefix $pc_prefix, not $prefix" >&2
+  exit 1
+fi
+# shellcheck disable=SC2046  # the flags are meant to split into words
+${CXX:-g++} -std=c++17 -Wall -Wextra -Wpedantic -Werror tests/consumer/main.cpp -o "$tmp/consumer-pc" \
+  $(pkg-config --cflags --libs tobrin)
+LD_LIBRARY_PATH="$(pkg-config --variable=libdir tobrin):${LD_LIBRARY_PATH:-}" "$tmp/consumer-pc"
+
+echo "install: the README's C example built with cc -std=c11"
 awk '/^```c$/ {inside = 1; next} inside && /^```/ {exit} inside {print}' README.md >"$tmp/example.c"
-[ -s "$tmp/example.c" ] || { echo "check-install: no \`\`\`c block in README.md"; exit 1; }
-cc -std=c11 -Wall -Wextra -Wpedantic -Werror -I"$prefix/include" "$tmp/example.c" -L"$libdir" -ltobrin \
-  -o "$tmp/example-c"
-LD_LIBRARY_PATH="$libdir:${LD_LIBRARY_PATH:-}" "$tmp/example-c" >"$tmp/example-c.out"
-echo "c example: ok ($(tail -1 "$tmp/example-c.out"))"
+[ -s "$tmp/example.c" ] || { echo "install: no \`\`\`c block in README.md" >&2; exit 1; }
+${CC:-cc} -std=c11 -Wall -Wextra -Wpedantic -Werror -I"$prefix/include" "$tmp/example.c" -L"$prefix/$libdir" \
+  -ltobrin -o "$tmp/example-c"
+LD_LIBRARY_PATH="$prefix/$libdir:${LD_LIBRARY_PATH:-}" "$tmp/example-c" >"$tmp/example-c.out"
+echo "install: C example ran: $(tail -1 "$tmp/example-c.out")"
 
 pydir="$prefix/lib/python3/dist-packages"
 if [ -d "$pydir/tobrin" ]; then
+  echo "install: the Python package imported by /usr/bin/python3 from $pydir"
   # No LD_LIBRARY_PATH: the module must find libtobrin by its own RPATH.
   env -u LD_LIBRARY_PATH PYTHONPATH="$pydir" /usr/bin/python3 -c '
-import tobrin
-h = tobrin.AIHelicopterFM()
-h.init_hot_start((0.0, 1.82, 0.0), 0.0)
-h.simulate(1.0)
-assert tobrin.__file__.startswith("'"$pydir"'"), tobrin.__file__
-print("python package: ok, rotor %.2f" % h.get_rotor_relative_rpm())
-'
+import sys, numpy as np, tobrin
+assert tobrin.__file__.startswith(sys.argv[1]), tobrin.__file__
+fleet = tobrin.HelicopterFleet(2)
+fleet.init_hot_start(np.array([[0.0, 1.82, 0.0], [30.0, 1.82, 0.0]]), np.zeros(2))
+fleet.simulate(1.0, 2)
+print("install: Python fleet ran, rotor %.2f" % fleet.rotor_relative_rpm()[0])
+' "$pydir"
 fi
+
+scripts/check-package.sh "$build"
