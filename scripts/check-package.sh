@@ -21,6 +21,7 @@ expected=(
   "$libdir/libtobrin.so.$version"
   "include/Tobrin/Tobrin.h"
   "include/Tobrin/AIHelicopterFM.h"
+  "include/Tobrin/tobrin_c.h"
   "include/Math/Vector.h"
   "include/Halvek/DynamicBody.h"
   "include/Weather/IAtmosphere.h"
@@ -29,6 +30,11 @@ expected=(
   "$libdir/cmake/Tobrin/TobrinTargets.cmake"
   "$libdir/pkgconfig/tobrin.pc"
 )
+# The Python package, where the build has it (Debian's layout: the .deb puts
+# it into /usr/lib/python3/dist-packages, where Debian's python3 looks).
+if cmake -L -N "$build" | grep -qx 'TOBRIN_BUILD_PYTHON:BOOL=ON'; then
+  expected+=("lib/python3/dist-packages/tobrin/__init__.py" "lib/python3/dist-packages/tobrin/env.py")
+fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

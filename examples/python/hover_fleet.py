@@ -2,7 +2,8 @@
 """1,000 helicopters lift off and hover under one vectorised numpy controller.
 
 Every helicopter stands on its own pad of a 30 m grid with its engines running
-(a hot start), facing a heading of its own. One controller, written with numpy
+(a hot start), facing a heading of its own, and is to hover at one of three
+heights over a point up to 10 m from its pad. One controller, written with numpy
 over whole arrays, flies them all: height to climb rate to collective, pad
 position to velocity to attitude to cyclic, heading to yaw rate to pedals. The
 fleet steps in C++ on every core with the GIL released; Python does no work
@@ -89,54 +90,55 @@ class HoverPilot:
         return stick_x, stick_z, rudder, collective
 
 
-def plot(path, times, heights, targets, offsets, rotor, pads, final):
+def plot(path, times, heights, levels, offsets, rotor, collective, start_offset):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
     n = heights.shape[1]
+    colours = {level: colour for level, colour in zip(sorted(set(levels)), ("tab:blue", "tab:orange", "tab:green"))}
     fig, axes = plt.subplots(2, 2, figsize=(16, 12))
-    fig.suptitle(f"{n} helicopters: hot start, lift-off at 5 s, hover over their pads", fontsize=15)
+    fig.suptitle(f"{n} helicopters under one numpy controller: hot start, lift-off at 5 s, "
+                 "hover over a point near the pad", fontsize=15)
+    shown = np.linspace(0, n - 1, min(n, 300)).astype(int)
 
     ax = axes[0, 0]
-    shown = np.linspace(0, n - 1, min(n, 200)).astype(int)
-    ax.plot(times, heights[:, shown], color="tab:blue", alpha=0.15, linewidth=0.8)
-    for q, style in ((50, "-"), (0, ":"), (100, ":")):
-        ax.plot(times, np.percentile(heights, q, axis=1), color="black", linestyle=style, linewidth=1.5,
-                label={50: "median", 0: "lowest and highest"}.get(q))
-    for level in np.unique(targets):
-        ax.axhline(level, color="tab:red", linewidth=0.8, linestyle="--")
-    ax.set_title(f"height over the pad ({len(shown)} of {n} drawn; dashed: the targets)")
+    for level, colour in colours.items():
+        group = shown[levels[shown] == level]
+        ax.plot(times, heights[:, group], color=colour, alpha=0.25, linewidth=0.8)
+        ax.axhline(level, color=colour, linestyle="--", linewidth=1.2, label=f"target {level:.0f} m")
+    ax.set_title(f"height over the pad ({len(shown)} of {n} drawn)")
     ax.set_xlabel("time, s")
     ax.set_ylabel("height, m")
     ax.legend(loc="lower right")
 
     ax = axes[0, 1]
-    ax.plot(times, np.percentile(offsets, 50, axis=1), color="black", label="median")
-    ax.fill_between(times, np.percentile(offsets, 5, axis=1), np.percentile(offsets, 95, axis=1),
-                    color="tab:green", alpha=0.3, label="5 % .. 95 %")
-    ax.plot(times, offsets.max(axis=1), color="tab:green", linestyle=":", label="largest")
-    ax.set_title("horizontal distance from the pad")
+    order = np.argsort(start_offset[shown])
+    cmap = plt.get_cmap("viridis")
+    for rank, j in enumerate(shown[order]):
+        ax.plot(times, offsets[:, j], color=cmap(rank / max(1, len(shown) - 1)), alpha=0.4, linewidth=0.8)
+    ax.set_title("horizontal distance from the hover point (colour: distance at the start)")
     ax.set_xlabel("time, s")
     ax.set_ylabel("distance, m")
-    ax.legend(loc="upper right")
 
     ax = axes[1, 0]
-    ax.plot(times, 100 * np.percentile(rotor, 50, axis=1), color="black", label="median")
+    ax.plot(times, 100 * np.median(rotor, axis=1), color="black", label="median")
     ax.fill_between(times, 100 * rotor.min(axis=1), 100 * rotor.max(axis=1), color="tab:purple", alpha=0.3,
                     label="lowest .. highest")
-    ax.set_title("rotor speed")
+    ax.set_title("rotor speed: the governor holds it while the collective goes up")
     ax.set_xlabel("time, s")
     ax.set_ylabel("% of nominal")
     ax.legend(loc="lower right")
 
     ax = axes[1, 1]
-    ax.scatter(pads[:, 0], pads[:, 2], s=14, facecolors="none", edgecolors="grey", label="pads")
-    ax.scatter(final[:, 0], final[:, 2], s=3, color="tab:blue", label="helicopters at the end")
-    ax.set_title("ground track: pads (rings) and where each helicopter hovers at the end")
-    ax.set_xlabel("world x, m")
-    ax.set_ylabel("world z, m")
-    ax.set_aspect("equal")
+    for level, colour in colours.items():
+        group = levels == level
+        ax.plot(times, np.median(collective[:, group], axis=1), color=colour, label=f"target {level:.0f} m, median")
+        ax.fill_between(times, collective[:, group].min(axis=1), collective[:, group].max(axis=1), color=colour,
+                        alpha=0.2)
+    ax.set_title("collective lever the controller sets (band: lowest .. highest)")
+    ax.set_xlabel("time, s")
+    ax.set_ylabel("collective, 0..1")
     ax.legend(loc="upper right")
 
     fig.tight_layout()
@@ -163,25 +165,29 @@ def main():
     resting = tobrin.env.resting_height(tobrin.AIHelicopterInit())
     headings = rng.uniform(-math.pi, math.pi, n)
     hover = rng.choice([6.0, 10.0, 14.0], n)  # three target heights over the pad, m
+    # The hover point: up to 10 m from the pad's centre, in any direction.
+    angle, reach = rng.uniform(0.0, 2.0 * math.pi, n), 10.0 * np.sqrt(rng.uniform(0.0, 1.0, n))
+    shift = np.stack([reach * np.cos(angle), np.zeros(n), reach * np.sin(angle)], axis=1)
 
     fleet = tobrin.HelicopterFleet(n)
     fleet.set_fuel(np.full(n, 800.0))
     fleet.init_hot_start(pads + [0.0, resting, 0.0], headings)
     fleet.set_surface(np.zeros(n))
-    targets = pads + np.stack([np.zeros(n), resting + hover, np.zeros(n)], axis=1)
+    targets = pads + shift + np.stack([np.zeros(n), resting + hover, np.zeros(n)], axis=1)
     pilot = HoverPilot(targets, headings, frame)
 
     frames = int(round(args.seconds / frame))
     every = max(1, int(round(0.5 / frame)))
-    times, heights, offsets, rotor = [], [], [], []
+    times, heights, offsets, rotor, levers = [], [], [], [], []
     sim_wall = sim_cpu = 0.0
     start_wall, start_cpu = time.perf_counter(), time.process_time()
     for i in range(frames):
         pos, vel, att = fleet.positions(), fleet.velocities(), fleet.attitudes()
         airborne = pos[:, 1] > resting + 0.3
         stick_x, stick_z, rudder, collective = pilot(pos, vel, att, airborne)
-        if i * frame < 5.0:  # settle on the pads first, collective down
+        if i * frame < 5.0:  # settle on the pads first, collective down, no trim learnt yet
             collective = np.zeros(n)
+            pilot.collective_i[:] = 0.0
         fleet.set_controls(stick_x, stick_z, rudder, collective)
         w, c = time.perf_counter(), time.process_time()
         fleet.simulate(frame, args.threads)
@@ -191,24 +197,26 @@ def main():
         if i % every == 0:
             times.append((i + 1) * frame)
             heights.append(pos[:, 1] - resting)
-            offsets.append(np.hypot(pos[:, 0] - pads[:, 0], pos[:, 2] - pads[:, 2]))
+            offsets.append(np.hypot(pos[:, 0] - targets[:, 0], pos[:, 2] - targets[:, 2]))
             rotor.append(fleet.rotor_relative_rpm())
+            levers.append(collective)
     total_wall, total_cpu = time.perf_counter() - start_wall, time.process_time() - start_cpu
 
     final = fleet.positions()
     error = np.abs(final[:, 1] - targets[:, 1])
-    drift = np.hypot(final[:, 0] - pads[:, 0], final[:, 2] - pads[:, 2])
+    drift = np.hypot(final[:, 0] - targets[:, 0], final[:, 2] - targets[:, 2])
     aircraft_seconds = n * frames * frame
     print(f"{n} helicopters, {frames * frame:.0f} s at {args.rate:.0f} frames/s, threads {args.threads or 'all'}")
     print(f"after {frames * frame:.0f} s: height error median {np.median(error):.2f} m, largest {error.max():.2f} m; "
-          f"off the pad median {np.median(drift):.2f} m, largest {drift.max():.2f} m")
+          f"off the hover point median {np.median(drift):.2f} m, largest {drift.max():.2f} m")
     print(f"fleet.simulate: {sim_wall:.2f} s wall, {sim_cpu:.2f} s CPU: "
           f"{aircraft_seconds / sim_wall:,.0f} aircraft-seconds per wall-second, "
           f"{aircraft_seconds / sim_cpu:,.0f} per CPU-second")
     print(f"whole loop (controller in numpy included): {total_wall:.2f} s wall, {total_cpu:.2f} s CPU: "
           f"{aircraft_seconds / total_wall:,.0f} aircraft-seconds per wall-second")
     if args.plot:
-        plot(args.plot, np.array(times), np.array(heights), hover, np.array(offsets), np.array(rotor), pads, final)
+        plot(args.plot, np.array(times), np.array(heights), hover, np.array(offsets), np.array(rotor),
+             np.array(levers), reach)
         print(f"drawn: {args.plot}")
     return 0 if np.all(np.isfinite(final)) else 1
 
