@@ -200,3 +200,53 @@ TEST(TobrinC, ReadOutsCarryTheWeightAtRest) {
     EXPECT_EQ(r.blades_num, 6);
     tobrin_helicopter_destroy(h);
 }
+
+// A fleet through C: the same bits as lone models given the same calls, on
+// two threads; NULL arrays take their documented defaults.
+TEST(TobrinC, FleetFliesAsLoneModels) {
+    const std::size_t n = 3;
+    TobrinHelicopterFleet* fleet = nullptr;
+    ASSERT_EQ(tobrin_helicopter_fleet_create(n, nullptr, &fleet), TOBRIN_OK);
+    ASSERT_EQ(tobrin_helicopter_fleet_size(fleet), n);
+    const double positions[n][3] = {{0.0, 1.82, 0.0}, {30.0, 1.82, 0.0}, {60.0, 1.9, 5.0}};
+    const double yaws[n] = {0.0, 0.5, -1.0}, fuel[n] = {500.0, 700.0, 900.0};
+    const double throttle[n] = {0.35, 0.4, 0.45}, stickX[n] = {0.0, 0.1, -0.1};
+    tobrin_helicopter_fleet_set_fuel(fleet, fuel);
+    ASSERT_EQ(tobrin_helicopter_fleet_init_hot_start(fleet, &positions[0][0], yaws, nullptr), TOBRIN_OK);
+    for (int k = 0; k < 60 * 4; ++k) {
+        tobrin_helicopter_fleet_set_surface(fleet, nullptr, nullptr, nullptr);  // level, still, at 0
+        tobrin_helicopter_fleet_set_controls(fleet, stickX, nullptr, nullptr, throttle);
+        ASSERT_EQ(tobrin_helicopter_fleet_simulate(fleet, 1.0 / 60, 2), TOBRIN_OK);
+    }
+    double out[n][3], rpm[n];
+    tobrin_helicopter_fleet_positions(fleet, &out[0][0]);
+    tobrin_helicopter_fleet_rotor_relative_rpm(fleet, rpm);
+    for (std::size_t i = 0; i < n; ++i) {
+        AIHelicopterFM m;
+        m.setFuel(fuel[i]);
+        m.initHotStart(Vec(positions[i][0], positions[i][1], positions[i][2]), float(yaws[i]), Vec());
+        for (int k = 0; k < 60 * 4; ++k) {
+            TobrinTest::levelGround(m);
+            m.setStickX(stickX[i]);
+            m.setThrottle(throttle[i]);
+            m.simulate(1.0 / 60);
+        }
+        expectSame(m.getPosition(), out[i]);
+        EXPECT_TRUE(sameBits(m.getRotorRelativeRPM(), rpm[i]));
+        double p[3];
+        tobrin_aerodyne_get_position(tobrin_helicopter_as_aerodyne(tobrin_helicopter_fleet_model(fleet, i)), p);
+        expectSame(m.getPosition(), p);
+    }
+    EXPECT_GT(out[2][1], 3.0);  // the one with the most collective lifted off
+    EXPECT_EQ(tobrin_helicopter_fleet_model(fleet, n), nullptr);
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(tobrin_helicopter_fleet_positions(fleet, nullptr), TOBRIN_ERROR_NULL);
+    EXPECT_EQ(tobrin_helicopter_fleet_simulate(nullptr, 0.1, 1), TOBRIN_ERROR_NULL);
+    tobrin_helicopter_fleet_destroy(fleet);
+
+    TobrinAerodyneFleet* planes = nullptr;
+    ASSERT_EQ(tobrin_aerodyne_fleet_create(2, nullptr, 0.006, &planes), TOBRIN_OK);
+    EXPECT_EQ(tobrin_aerodyne_fleet_simulate(planes, 0.5, 1), TOBRIN_OK);
+    EXPECT_NE(tobrin_aerodyne_fleet_model(planes, 1), nullptr);
+    tobrin_aerodyne_fleet_destroy(planes);
+}

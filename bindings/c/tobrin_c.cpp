@@ -10,6 +10,8 @@
 
 #include "Tobrin/AIAerodyneFM.h"
 #include "Tobrin/AIHelicopterFM.h"
+#include "Tobrin/AerodyneFleet.h"
+#include "Tobrin/HelicopterFleet.h"
 
 using Karvex::Tobrin::AIAerodyneFM;
 using Karvex::Tobrin::AIAerodyneInit;
@@ -52,6 +54,18 @@ AIAerodyneFM* cpp(TobrinAerodyne* m) { return reinterpret_cast<AIAerodyneFM*>(m)
 const AIAerodyneFM* cpp(const TobrinAerodyne* m) { return reinterpret_cast<const AIAerodyneFM*>(m); }
 AIHelicopterFM* cpp(TobrinHelicopter* m) { return reinterpret_cast<AIHelicopterFM*>(m); }
 const AIHelicopterFM* cpp(const TobrinHelicopter* m) { return reinterpret_cast<const AIHelicopterFM*>(m); }
+Karvex::Tobrin::HelicopterFleet* cpp(TobrinHelicopterFleet* f) {
+    return reinterpret_cast<Karvex::Tobrin::HelicopterFleet*>(f);
+}
+const Karvex::Tobrin::HelicopterFleet* cpp(const TobrinHelicopterFleet* f) {
+    return reinterpret_cast<const Karvex::Tobrin::HelicopterFleet*>(f);
+}
+Karvex::Tobrin::AerodyneFleet* cpp(TobrinAerodyneFleet* f) {
+    return reinterpret_cast<Karvex::Tobrin::AerodyneFleet*>(f);
+}
+const Karvex::Tobrin::AerodyneFleet* cpp(const TobrinAerodyneFleet* f) {
+    return reinterpret_cast<const Karvex::Tobrin::AerodyneFleet*>(f);
+}
 TobrinAerodyne* handle(AIAerodyneFM* m) { return reinterpret_cast<TobrinAerodyne*>(m); }
 TobrinHelicopter* handle(AIHelicopterFM* m) { return reinterpret_cast<TobrinHelicopter*>(m); }
 
@@ -67,7 +81,7 @@ void put(const Vec& v, double out[3]) {
 template <class H, class F>
 TobrinStatus call(H* model, F&& f, std::initializer_list<const void*> pointers = {}) noexcept {
     if (!model)
-        return fail(TOBRIN_ERROR_NULL, "model handle is NULL");
+        return fail(TOBRIN_ERROR_NULL, "handle is NULL");
     for (const void* p : pointers)
         if (!p)
             return fail(TOBRIN_ERROR_NULL, "vector argument is NULL");
@@ -78,7 +92,7 @@ TobrinStatus call(H* model, F&& f, std::initializer_list<const void*> pointers =
 template <class R, class H, class F>
 R get(const H* model, R fallback, F&& f) noexcept {
     if (!model) {
-        fail(TOBRIN_ERROR_NULL, "model handle is NULL");
+        fail(TOBRIN_ERROR_NULL, "handle is NULL");
         return fallback;
     }
     R r = fallback;
@@ -525,6 +539,93 @@ TobrinStatus tobrin_helicopter_set_rotor_fixed(TobrinHelicopter* model, int fixe
 }
 TobrinStatus tobrin_helicopter_set_pedal_fade(TobrinHelicopter* model, int on) {
     return call(model, [&](AIHelicopterFM& m) { m.setPedalFade(on != 0); });
+}
+
+// ---- fleets
+
+TobrinStatus tobrin_helicopter_fleet_create(size_t n, const TobrinHelicopterInit* init, TobrinHelicopterFleet** out) {
+    if (!out)
+        return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
+    *out = nullptr;
+    return guarded([&] {
+        *out = reinterpret_cast<TobrinHelicopterFleet*>(
+            new Karvex::Tobrin::HelicopterFleet(n, init ? toCpp(*init) : AIHelicopterInit()));
+    });
+}
+
+TobrinStatus tobrin_aerodyne_fleet_create(size_t n, const TobrinAerodyneInit* init, double step,
+                                          TobrinAerodyneFleet** out) {
+    if (!out)
+        return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
+    *out = nullptr;
+    return guarded([&] {
+        *out = reinterpret_cast<TobrinAerodyneFleet*>(
+            new Karvex::Tobrin::AerodyneFleet(n, init ? toCpp(*init) : AIAerodyneInit(), step));
+    });
+}
+
+void tobrin_helicopter_fleet_destroy(TobrinHelicopterFleet* fleet) { delete cpp(fleet); }
+void tobrin_aerodyne_fleet_destroy(TobrinAerodyneFleet* fleet) { delete cpp(fleet); }
+
+TobrinHelicopter* tobrin_helicopter_fleet_model(TobrinHelicopterFleet* fleet, size_t i) {
+    if (!fleet || i >= cpp(fleet)->size()) {
+        fail(fleet ? TOBRIN_ERROR_INVALID : TOBRIN_ERROR_NULL, fleet ? "no aircraft with that index" : "fleet is NULL");
+        return nullptr;
+    }
+    return handle(&cpp(fleet)->model(i));
+}
+
+TobrinAerodyne* tobrin_aerodyne_fleet_model(TobrinAerodyneFleet* fleet, size_t i) {
+    if (!fleet || i >= cpp(fleet)->size()) {
+        fail(fleet ? TOBRIN_ERROR_INVALID : TOBRIN_ERROR_NULL, fleet ? "no aircraft with that index" : "fleet is NULL");
+        return nullptr;
+    }
+    return handle(&cpp(fleet)->model(i));
+}
+
+// The calls both fleets share, forwarded to ModelFleet's; they throw only
+// std::system_error (threads that cannot be started), mapped as anything else.
+#define TOBRIN_C_FLEET_CALLS(kind, Fleet)                                                                         \
+    size_t tobrin_##kind##_fleet_size(const Fleet* fleet) {                                                       \
+        return get(fleet, size_t(0), [](const auto& f) { return f.size(); });                                     \
+    }                                                                                                             \
+    TobrinStatus tobrin_##kind##_fleet_set_fuel(Fleet* fleet, const double* fuel) {                               \
+        return call(fleet, [&](auto& f) { f.setFuel(fuel); });                                                    \
+    }                                                                                                             \
+    TobrinStatus tobrin_##kind##_fleet_init_hot_start(Fleet* fleet, const double* positions, const double* yaws,  \
+                                                      const double* velocities) {                                 \
+        return call(fleet, [&](auto& f) { f.initHotStart(positions, yaws, velocities); });                        \
+    }                                                                                                             \
+    TobrinStatus tobrin_##kind##_fleet_init_cold_start(Fleet* fleet, const double* positions, const double* yaws, \
+                                                       const double* velocities) {                                \
+        return call(fleet, [&](auto& f) { f.initColdStart(positions, yaws, velocities); });                       \
+    }                                                                                                             \
+    TobrinStatus tobrin_##kind##_fleet_set_controls(Fleet* fleet, const double* stick_x, const double* stick_z,   \
+                                                    const double* rudder, const double* throttle) {               \
+        return call(fleet, [&](auto& f) { f.setControls(stick_x, stick_z, rudder, throttle); });                  \
+    }                                                                                                             \
+    TobrinStatus tobrin_##kind##_fleet_set_surface(Fleet* fleet, const double* heights, const double* normals,    \
+                                                   const double* velocities) {                                    \
+        return call(fleet, [&](auto& f) { f.setSurface(heights, normals, velocities); });                         \
+    }                                                                                                             \
+    TobrinStatus tobrin_##kind##_fleet_simulate(Fleet* fleet, double dt, unsigned threads) {                      \
+        return call(fleet, [&](auto& f) { f.simulate(dt, threads); });                                            \
+    }                                                                                                             \
+    TobrinStatus tobrin_##kind##_fleet_positions(const Fleet* fleet, double* out) {                               \
+        return call(fleet, [&](const auto& f) { f.positions(out); }, {out});                                      \
+    }                                                                                                             \
+    TobrinStatus tobrin_##kind##_fleet_velocities(const Fleet* fleet, double* out) {                              \
+        return call(fleet, [&](const auto& f) { f.velocities(out); }, {out});                                     \
+    }                                                                                                             \
+    TobrinStatus tobrin_##kind##_fleet_attitudes(const Fleet* fleet, double* out) {                               \
+        return call(fleet, [&](const auto& f) { f.attitudes(out); }, {out});                                      \
+    }
+TOBRIN_C_FLEET_CALLS(helicopter, TobrinHelicopterFleet)
+TOBRIN_C_FLEET_CALLS(aerodyne, TobrinAerodyneFleet)
+#undef TOBRIN_C_FLEET_CALLS
+
+TobrinStatus tobrin_helicopter_fleet_rotor_relative_rpm(const TobrinHelicopterFleet* fleet, double* out) {
+    return call(fleet, [&](const Karvex::Tobrin::HelicopterFleet& f) { f.rotorRelativeRPM(out); }, {out});
 }
 
 }  // extern "C"

@@ -25,6 +25,7 @@
 #ifndef TOBRIN_TOBRIN_C_H
 #define TOBRIN_TOBRIN_C_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(_WIN32)
@@ -333,6 +334,77 @@ TOBRIN_C_API unsigned tobrin_helicopter_get_engines_safe_num(const TobrinHelicop
 TOBRIN_C_API double tobrin_helicopter_get_apu_rpm_delay(const TobrinHelicopter* model); /* s */
 TOBRIN_C_API double tobrin_helicopter_get_rotor_if(const TobrinHelicopter* model);      /* mean blade integrity */
 TOBRIN_C_API int tobrin_helicopter_get_tail_broken(const TobrinHelicopter* model);
+
+/* ---- fleets: N models owned and stepped together, driven through arrays
+ *
+ * Arrays hold one value per aircraft (n doubles) or one vector per aircraft
+ * (3 n doubles, x, y, z of aircraft i at [3i], [3i+1], [3i+2]: a C array
+ * double[n][3]). A NULL array leaves that input as it is or takes the
+ * default the call names. Aircraft i evolves bit for bit as a lone model
+ * given the same calls in the same order, whatever the number of threads.
+ * simulate spreads the fleet over `threads` threads (0: one per core) that
+ * are started once and kept; a fleet is driven from one thread at a time. */
+
+typedef struct TobrinHelicopterFleet TobrinHelicopterFleet;
+typedef struct TobrinAerodyneFleet TobrinAerodyneFleet;
+
+/* n models built from the record (NULL: the defaults). */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_create(size_t n, const TobrinHelicopterInit* init,
+                                                         TobrinHelicopterFleet** out);
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_create(size_t n, const TobrinAerodyneInit* init, double step,
+                                                       TobrinAerodyneFleet** out);
+TOBRIN_C_API void tobrin_helicopter_fleet_destroy(TobrinHelicopterFleet* fleet); /* NULL is ignored */
+TOBRIN_C_API void tobrin_aerodyne_fleet_destroy(TobrinAerodyneFleet* fleet);
+TOBRIN_C_API size_t tobrin_helicopter_fleet_size(const TobrinHelicopterFleet* fleet);
+TOBRIN_C_API size_t tobrin_aerodyne_fleet_size(const TobrinAerodyneFleet* fleet);
+/* Aircraft i, owned by the fleet (valid until it is destroyed; not while
+ * simulate runs), or NULL for i out of range. */
+TOBRIN_C_API TobrinHelicopter* tobrin_helicopter_fleet_model(TobrinHelicopterFleet* fleet, size_t i);
+TOBRIN_C_API TobrinAerodyne* tobrin_aerodyne_fleet_model(TobrinAerodyneFleet* fleet, size_t i);
+
+/* helicopter fleets; fuel: n values, kg */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_set_fuel(TobrinHelicopterFleet* fleet, const double* fuel);
+/* positions 3n, m (NULL: where each is); yaws n, rad (NULL: 0); velocities 3n, m/s (NULL: at rest) */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_init_hot_start(TobrinHelicopterFleet* fleet, const double* positions,
+                                                                 const double* yaws, const double* velocities);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_init_cold_start(TobrinHelicopterFleet* fleet, const double* positions,
+                                                                  const double* yaws, const double* velocities);
+/* n values each, clamped by the models; NULL leaves that control as it is */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_set_controls(TobrinHelicopterFleet* fleet, const double* stick_x,
+                                                               const double* stick_z, const double* rudder,
+                                                               const double* throttle);
+/* heights n, m (NULL: 0); unit normals 3n (NULL: level); velocities 3n, m/s (NULL: still) */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_set_surface(TobrinHelicopterFleet* fleet, const double* heights,
+                                                              const double* normals, const double* velocities);
+/* dt: the host's frame, s; threads 0: one per core */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_simulate(TobrinHelicopterFleet* fleet, double dt, unsigned threads);
+/* into out: positions 3n (m), velocities 3n (m/s), attitudes 3n (yaw, pitch, roll, rad) */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_positions(const TobrinHelicopterFleet* fleet, double* out);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_velocities(const TobrinHelicopterFleet* fleet, double* out);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_attitudes(const TobrinHelicopterFleet* fleet, double* out);
+
+/* aerodyne fleets; fuel: n values, kg */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_set_fuel(TobrinAerodyneFleet* fleet, const double* fuel);
+/* positions 3n, m (NULL: where each is); yaws n, rad (NULL: 0); velocities 3n, m/s (NULL: at rest) */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_init_hot_start(TobrinAerodyneFleet* fleet, const double* positions,
+                                                               const double* yaws, const double* velocities);
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_init_cold_start(TobrinAerodyneFleet* fleet, const double* positions,
+                                                                const double* yaws, const double* velocities);
+/* n values each, clamped by the models; NULL leaves that control as it is */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_set_controls(TobrinAerodyneFleet* fleet, const double* stick_x,
+                                                             const double* stick_z, const double* rudder,
+                                                             const double* throttle);
+/* heights n, m (NULL: 0); unit normals 3n (NULL: level); velocities 3n, m/s (NULL: still) */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_set_surface(TobrinAerodyneFleet* fleet, const double* heights,
+                                                            const double* normals, const double* velocities);
+/* dt: the host's frame, s; threads 0: one per core */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_simulate(TobrinAerodyneFleet* fleet, double dt, unsigned threads);
+/* into out: positions 3n (m), velocities 3n (m/s), attitudes 3n (yaw, pitch, roll, rad) */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_positions(const TobrinAerodyneFleet* fleet, double* out);
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_velocities(const TobrinAerodyneFleet* fleet, double* out);
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_attitudes(const TobrinAerodyneFleet* fleet, double* out);
+/* Rotor speed of each helicopter into out (n values, 1 nominal). */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_rotor_relative_rpm(const TobrinHelicopterFleet* fleet, double* out);
 
 #ifdef __cplusplus
 }
