@@ -6,7 +6,8 @@ Flies the script of tobrin-host-loop (N helicopters hot-started on a 30 m
 grid; per frame the ground, centred sticks and pedals, collective 0.385, one
 simulate) through tobrin.HelicopterFleet from Python, checks that the final
 positions have the same digest as the C++ runs (the same bits), and prints
-CPU and wall time per helicopter-second, best of --repeat runs:
+CPU and wall time per helicopter-second, best of --repeat runs (and the
+median wall time):
 
     PYTHONPATH=build/bench/python /usr/bin/python3 bench/fleet_cost.py \\
         --host-loop build/bench/bench/tobrin-host-loop --count 2000 --seconds 10 --threads 1 4
@@ -89,10 +90,11 @@ def main():
     for threads in args.threads:
         runs = [python_fleet(n, s, rate, threads) for _ in range(args.repeat)]
         cpu, wall = min(r[0] for r in runs), min(r[1] for r in runs)
+        median = float(np.median([r[1] for r in runs]))
         walls[threads] = wall
         digests.update(r[2] for r in runs)
         print(f"  Python HelicopterFleet, {threads:2d} thread{'s' if threads > 1 else ' '}   "
-              f"CPU {us(cpu):6.1f} us, wall {us(wall):6.1f} us ({wall:.2f} s)")
+              f"CPU {us(cpu):6.1f} us, wall {us(wall):6.1f} us ({wall:.2f} s; median of the runs {median:.2f} s)")
         if threads == 1 and cpp:
             for label, c in cpp.items():
                 print(f"    Python fleet CPU against the {label}: {100 * (cpu / c - 1):+.1f} %")

@@ -54,13 +54,17 @@ if [ -d "$pydir/tobrin" ]; then
   echo "install: the Python package imported by /usr/bin/python3 from $pydir"
   # No LD_LIBRARY_PATH: the module must find libtobrin by its own RPATH.
   env -u LD_LIBRARY_PATH PYTHONPATH="$pydir" /usr/bin/python3 -c '
-import sys, numpy as np, tobrin
+import sys, tobrin
 assert tobrin.__file__.startswith(sys.argv[1]), tobrin.__file__
-fleet = tobrin.HelicopterFleet(2)
-fleet.init_hot_start(np.array([[0.0, 1.82, 0.0], [30.0, 1.82, 0.0]]), np.zeros(2))
-fleet.simulate(1.0, 2)
-print("install: Python fleet ran, rotor %.2f" % fleet.rotor_relative_rpm()[0])
 ' "$pydir"
+  # The README's Python examples (its ```python blocks), each run as it stands.
+  awk -v dir="$tmp" '/^```python$/ {n++; inside = 1; next} inside && /^```/ {inside = 0; next}
+    inside {print > (dir "/readme-" n ".py")}' README.md
+  for example in "$tmp"/readme-*.py; do
+    [ -e "$example" ] || { echo "install: no \`\`\`python block in README.md" >&2; exit 1; }
+    out=$(env -u LD_LIBRARY_PATH PYTHONPATH="$pydir" /usr/bin/python3 "$example")
+    echo "install: README Python example $(basename "$example") ran: $(tail -1 <<<"$out")"
+  done
 fi
 
 scripts/check-package.sh "$build"

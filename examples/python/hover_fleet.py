@@ -10,7 +10,7 @@ fleet steps in C++ on every core with the GIL released; Python does no work
 per aircraft. It prints its throughput and draws hover_fleet.png.
 
     PYTHONPATH=$PREFIX/lib/python3/dist-packages /usr/bin/python3 examples/python/hover_fleet.py
-    examples/python/hover_fleet.py --count 1000 --seconds 60 --threads 0 --plot hover_fleet.png
+    examples/python/hover_fleet.py --count 1000 --seconds 60 --threads 4 --plot hover_fleet.png
 """
 
 import argparse
@@ -150,7 +150,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--count", type=int, default=1000, help="helicopters (default 1000)")
     parser.add_argument("--seconds", type=float, default=60.0, help="simulated seconds (default 60)")
-    parser.add_argument("--threads", type=int, default=0, help="threads for the fleet, 0 all cores (default)")
+    # A thousand helicopters are about 2 ms of work a frame: beyond a few
+    # threads the hand-over at every array call costs more than it saves.
+    parser.add_argument("--threads", type=int, default=4, help="threads for the fleet, 0 one per core (default 4)")
     parser.add_argument("--rate", type=float, default=30.0, help="controller frames per second (default 30)")
     parser.add_argument("--plot", default="hover_fleet.png", help="picture to draw ('' for none)")
     args = parser.parse_args()
