@@ -156,6 +156,10 @@ protected:
 
     // The post with a host gear index, or null.
     const AIGearPost* gearByIndex(int gear) const;
+    // One step of a post. The library's own posts are stepped past the
+    // virtual call (a leg resting in the air costs a few comparisons); a
+    // post of a class derived from AIGearPost gets its own simulate.
+    static void stepPost(AIGearPost& post, double dt);
 
     // --- owned parts
     DynamicBody* body;         // the rigid body

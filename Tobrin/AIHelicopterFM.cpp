@@ -519,7 +519,7 @@ void AIHelicopterFM::doSimulate() {
     airplane->simulate(dt);
     airplane->applyForce();
     if (tailGearPost && !airplane->tailBroken) {
-        tailGearPost->simulate(dt);
+        stepPost(*tailGearPost, dt);
         tailGearPost->applyForces();
     }
 
