@@ -403,6 +403,21 @@ void AIAerodyneFM::stepPost(AIGearPost& p, double dt) {
         p.stepFull(dt);
 }
 
+// ---------------------------------------------------------------- memory
+
+void AIAerodyneFM::prefetchBaseParts() const {
+    prefetchPart(body);
+    prefetchPart(mainPost1);
+    prefetchPart(mainPost2);
+    prefetchPart(supportPost);
+    if (supportPost2) prefetchPart(supportPost2);
+}
+
+void AIAerodyneFM::prefetch() const {
+    prefetchPart(this);
+    prefetchBaseParts();
+}
+
 // ---------------------------------------------------------------- read-back
 
 Vec AIAerodyneFM::getTimePosition() const {

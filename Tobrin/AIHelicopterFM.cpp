@@ -552,6 +552,21 @@ void AIHelicopterFM::doSimulate() {
     AIAerodyneFM::doSimulate();
 }
 
+// ---------------------------------------------------------------- memory
+
+void AIHelicopterFM::prefetch() const {
+    prefetchPart(this);
+    prefetchBaseParts();
+    prefetchPart(airplane);
+    prefetchPart(rotor);
+    if (enginesNum > 0) {
+        prefetchBytes<sizeof(AITurboshaft*)>(engines);
+        prefetchBytes<sizeof(AITurboshaft*)>(engines + (enginesNum - 1));
+        for (std::uint32_t i = 0; i < enginesNum; ++i) prefetchPart(engines[i]);
+    }
+    if (tailGearPost) prefetchPart(tailGearPost);
+}
+
 // ---------------------------------------------------------------- outputs
 
 double AIHelicopterFM::getEngineRelativeRPM(int engine) const {
