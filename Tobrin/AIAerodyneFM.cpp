@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "Halvek/Angles.h"
+#include "Tobrin/AIHelicopterFM.h"
 
 namespace Karvex {
 namespace Tobrin {
@@ -460,6 +461,19 @@ const AIGearPost* AIAerodyneFM::gearByIndex(int gear) const {
         case 2: return mainPost2;
         default: return nullptr;
     }
+}
+
+const AIGearPost* AIAerodyneFM::getGearPost(int index) const {
+    if (index >= 0 && index <= 2)
+        return gearByIndex(index);
+    if (index == 3)
+        return supportPost2;
+    // The tail skid belongs to the helicopter. No virtual slot may be added
+    // to the classes, so the base asks the dynamic type instead.
+    if (index == 4)
+        if (const auto* h = dynamic_cast<const AIHelicopterFM*>(this))
+            return h->getTailGearPost();
+    return nullptr;
 }
 
 double AIAerodyneFM::getEngineRelativeRPM(int) const { return 0.0; }

@@ -47,7 +47,8 @@ AIGearPost::AIGearPost(DynamicBody* b)
       wheelIntegrity(1.0),
       surfaceHeight(0.0),
       surfaceNormal_w(0.0, 1.0, 0.0),
-      surfaceVelocity_w() {}
+      surfaceVelocity_w(),
+      normalForce(0.0) {}
 
 AIGearPost::AIGearPost(DynamicBody* b, const AIGearPostInit& p) : AIGearPost(b) { init(p); }
 
@@ -132,6 +133,7 @@ void AIGearPost::stepFull(double dt) {
     if (!(d > 0.0)) {
         // In the air: no force, the free wheel spins down, a castor recentres.
         force_l = Vec();
+        normalForce = 0.0;
         contactFlag = false;
         strutCompression = 0.0;
         if (wheelSpeed > 0.0) {
@@ -180,6 +182,7 @@ void AIGearPost::stepFull(double dt) {
     double N = std::pow(c, springExponent) * springStiffness + springPreload;
     if (vn < 0.0) N -= vn * damping;
     force_l = N > 0.0 ? m * N : Vec();
+    normalForce = N > 0.0 ? N : 0.0;
 
     // Static hold: a tyre that has almost stopped is anchored where it stands.
     if (!staticHold && gLen < kHoldSpeed) {

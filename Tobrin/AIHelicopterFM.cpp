@@ -596,6 +596,19 @@ unsigned int AIHelicopterFM::getEnginesSafeNum() const {
 
 bool AIHelicopterFM::getRotorFixed() const { return rotor->fixed; }
 
+const AITurboshaft* AIHelicopterFM::getEngine(int index) const {
+    if (index < 1 || static_cast<long long>(index) > static_cast<long long>(enginesNum))
+        return nullptr;
+    return engines[index - 1];
+}
+
+const AIGearPost* AIHelicopterFM::getTailGearPost() const { return airplane->tailBroken ? nullptr : tailGearPost; }
+
+double AIHelicopterFM::getRotorThrust() const {
+    const double T = rotor->thrust * rotorIF;
+    return rotorScheme == RotorSchemeTandem ? 2.0 * T : T;
+}
+
 bool AIHelicopterFM::getTailBroken() const { return rotorScheme == RotorSchemeTailRotor && airplane->tailBroken; }
 
 }  // namespace Tobrin

@@ -567,6 +567,72 @@ TEST(AIAerodyneHostPosts, DerivedPostsFlyBitForBitAsTheLibrarysOwn) {
     EXPECT_GT(own.getStrutCompression(1), 0.0);
 }
 
+// ---------------------------------------------------------------- read-outs
+
+TEST(AIAerodyneReadOuts, GearPostByIndex) {
+    AIAerodyneInit pair;
+    pair.supportGearPos_l.z = 1.2;
+    for (const AIAerodyneInit& r : {AIAerodyneInit(), pair}) {
+        Probe a(r, 0.006);
+        const bool isPair = a.supportPost2 != nullptr;
+        EXPECT_EQ(a.getGearPost(0), a.supportPost);
+        EXPECT_EQ(a.getGearPost(1), a.mainPost1);
+        EXPECT_EQ(a.getGearPost(2), a.mainPost2);
+        EXPECT_LT(a.getGearPost(1)->getPos_l().z, 0.0);  // left
+        EXPECT_GT(a.getGearPost(2)->getPos_l().z, 0.0);  // right
+        EXPECT_EQ(a.getGearPost(3), a.supportPost2) << isPair;
+        if (isPair) {
+            EXPECT_EQ(a.getGearPost(3)->getPos_l(), Vec(4.41, -1.86, 1.2));
+        }
+        // No tail skid on an aerodyne, and nothing past it.
+        for (int i : {-1, 4, 5, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
+            EXPECT_EQ(a.getGearPost(i), nullptr) << i;
+    }
+}
+
+TEST(AIAerodyneReadOuts, AtRestTheLegsCarryTheWeightAndNoForceIsLeft) {
+    AIAerodyneInit pair;
+    pair.supportGearPos_l.z = 1.2;
+    for (const AIAerodyneInit& r : {AIAerodyneInit(), pair}) {
+        auto a = parked(r);
+        a->setFuel(400.0);
+        a->simulate(10.0);
+        const double W = (r.emptyMass + 400.0) * kG;
+        double carried = 0.0;
+        for (int i = 0; i < 4; ++i) {
+            const AIGearPost* p = a->getGearPost(i);
+            if (!p)
+                continue;
+            EXPECT_TRUE(p->getContactFlag()) << i;
+            EXPECT_TRUE(p->getStaticHold()) << i;
+            EXPECT_NEAR(p->getWheelSpeed(), 0.0, 1e-3) << i;
+            EXPECT_GT(p->getNormalForce(), 0.02 * W) << i;  // every leg stands
+            carried += p->getNormalForce();                 // level ground: the normal is world up
+        }
+        EXPECT_NEAR(carried, W, 0.01 * W);
+        // The step integrated next to nothing: weight and gear cancel.
+        const DynamicBody* b = a->getDynamicBody();
+        EXPECT_LT(Math::length(b->getLastForce_w()), 1e-3 * W);
+        EXPECT_LT(Math::length(b->getLastMoment_l()), 1e-3 * W);
+        EXPECT_EQ(b->getForceSum_w(), Vec());  // cleared after the step, as before
+    }
+}
+
+TEST(AIAerodyneReadOuts, InTheAirNoLegCarriesAndTheLastForceIsTheWeight) {
+    Probe a;
+    a.setFuel(300.0);
+    a.initAirStart(Vec(0, 1000, 0), Vec(30, -5, 0), 0.3f, 0.1f, -0.2f);
+    levelGround(a);
+    a.simulate(1.0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(a.getGearPost(i)->getContactFlag()) << i;
+        EXPECT_EQ(a.getGearPost(i)->getNormalForce(), 0.0) << i;
+    }
+    const double W = 10300.0 * kG;
+    EXPECT_EQ(a.getDynamicBody()->getLastForce_w(), Vec(0.0, -W, 0.0));
+    EXPECT_EQ(a.getDynamicBody()->getLastMoment_l(), Vec());
+}
+
 // ---------------------------------------------------------------- copies
 
 TEST(AIAerodyneCopy, ACopyOwnsItsPartsAndFliesIdentically) {

@@ -228,6 +228,32 @@ TEST_F(GearPost, LevelGroundPushesAlongTheNormal) {
     EXPECT_EQ(air.lastCategoryPoint, Vec());
 }
 
+TEST_F(GearPost, NormalForceIsTheStrutLoadAlongTheNormalAndZeroInTheAir) {
+    // Sloped: the 175 N of the case below, along the normal (0.48, 0.8, 0.36).
+    AIGearPostInit p = leg(1000.0);
+    p.pos_l = Vec(-0.2, -1.0, 0.1);
+    post.init(p);
+    post.surfaceNormal_w = Vec(0.48, 0.8, 0.36);
+    place(body, Vec(10.0, 0.9, 5.0));
+    post.simulate(kDt);
+    EXPECT_NEAR(post.getNormalForce(), 175.0, 1e-9);
+    EXPECT_NEAR(Math::length(post.getForce_l()), 175.0, 1e-9);
+    place(body, Vec(10.0, 5.0, 5.0));
+    post.simulate(kDt);
+    EXPECT_FALSE(post.getContactFlag());
+    EXPECT_EQ(post.getNormalForce(), 0.0);
+    EXPECT_EQ(post.getForce_l(), Vec());
+
+    // The normal is not normalised: one of length 2 still counts as level
+    // and doubles the push, while the strut's own load is unchanged.
+    post.init(leg());
+    post.surfaceNormal_w = Vec(0.0, 2.0, 0.0);
+    stepAt(Vec());
+    EXPECT_EQ(post.strutCompression, 0.125);
+    EXPECT_EQ(post.getNormalForce(), kLoad);
+    EXPECT_EQ(post.getForce_l(), Vec(0.0, 2.0 * kLoad, 0.0));
+}
+
 TEST_F(GearPost, SlopedGroundMeasuresFromThePlaneThroughTheBody) {
     // Plane through (10, 0, 5) with the unit normal (0.48, 0.8, 0.36). Wheel
     // at (9.8, -0.1, 5.1), strut top at (9.8, 0.4, 5.1): the slope term is
@@ -339,6 +365,7 @@ TEST_F(GearPost, SpringLawAndDamperOnlyWhileCompressing) {
         place(body, Vec(0.0, kInStroke, 0.0), Vec(0.0, k.vy, 0.0));
         g.simulate(kDt);
         EXPECT_DOUBLE_EQ(g.force_l.y, k.load) << k.what;
+        EXPECT_DOUBLE_EQ(g.getNormalForce(), k.load) << k.what;
         EXPECT_EQ(g.force_l.x, 0.0) << k.what;
         EXPECT_EQ(g.force_l.z, 0.0) << k.what;
     }

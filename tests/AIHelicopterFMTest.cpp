@@ -665,6 +665,98 @@ TEST(AIHelicopterPhysics, AHoverNeedsThrustEqualToWeight) {
     EXPECT_NEAR(h.rotor->thrust * std::cos(0.07), W, 0.03 * W);
 }
 
+// ---------------------------------------------------------------- read-outs
+
+TEST(AIHelicopterReadOuts, PartsByIndex) {
+    AIHelicopterInit tailWheel;
+    tailWheel.supportGearPos_l = Vec(-4.0, -1.86, 0.0);
+    tailWheel.enginesNum = 3;
+    Probe nose, tail(tailWheel);
+    // Index 4 is the tail skid, reached through the base class too.
+    const AIAerodyneFM& base = nose;
+    ASSERT_NE(base.getGearPost(4), nullptr);
+    EXPECT_EQ(base.getGearPost(4), nose.tailGearPost);
+    EXPECT_EQ(nose.getTailGearPost(), nose.tailGearPost);
+    EXPECT_EQ(nose.getGearPost(3), nullptr);  // a single nose leg
+    EXPECT_EQ(nose.getGearPost(5), nullptr);
+    EXPECT_EQ(tail.getGearPost(4), nullptr);  // no skid behind a tail wheel
+    EXPECT_EQ(tail.getGearPost(0), tail.supportPost);
+    // The skid goes with the tail.
+    nose.setStructureIF(55, 0.0);
+    EXPECT_EQ(nose.getGearPost(4), nullptr);
+
+    EXPECT_EQ(nose.getRotor(), nose.rotor);
+    EXPECT_EQ(nose.getAirframe(), nose.airplane);
+    for (Probe* h : {&nose, &tail}) {
+        const int n = int(h->getEnginesNum());
+        for (int i = 1; i <= n; ++i)
+            EXPECT_EQ(h->getEngine(i), h->engines[i - 1]) << i;
+        for (int i : {-1, 0, n + 1})
+            EXPECT_EQ(h->getEngine(i), nullptr) << i;
+    }
+}
+
+TEST(AIHelicopterReadOuts, OnTheGroundLegsAndRotorThrustCarryTheWeight) {
+    AIHelicopterInit r;
+    Probe h(r);
+    placeOnGround(h, r, true);
+    h.setThrottle(0.25);  // some thrust, not enough to lift
+    fly(h, 20.0);
+    const double W = h.getDynamicBody()->mass * 9.81;
+    double legs = 0.0;
+    for (int i = 0; i <= 4; ++i)
+        if (const AIGearPost* p = h.getGearPost(i))
+            legs += p->getNormalForce();
+    const double T = h.getRotorThrust();
+    EXPECT_EQ(T, h.getRotor()->getThrust());  // intact, single rotor
+    EXPECT_GT(T, 0.2 * W);
+    EXPECT_GT(legs, 0.2 * W);
+    EXPECT_NEAR(legs + T, W, 0.05 * W);
+    // Turning and governed: the engines deliver, the rotor is loaded.
+    EXPECT_GT(h.getRotor()->getTorque(), 0.0);
+    for (int i = 1; i <= 2; ++i) {
+        const AITurboshaft* e = h.getEngine(i);
+        EXPECT_EQ(e->getMode(), 1);
+        EXPECT_FALSE(e->getFailed());
+        EXPECT_GT(e->getPower(), 0.0);
+        EXPECT_GT(e->getFuelFlow(), 0.0);
+        EXPECT_EQ(e->getRelativeRPM(), h.getEngineRelativeRPM(i));
+    }
+}
+
+TEST(AIHelicopterReadOuts, TheAirStartEndsInTorqueBalance) {
+    // After the warm-up the rotor holds its speed: the shaft power is the
+    // speed times the aerodynamic torque and the 300 N m of friction.
+    Probe h;
+    airStart(h);
+    const AIRotor& rotor = *h.getRotor();
+    const double P = rotor.getShaftPower();
+    ASSERT_GT(P, 1e6);
+    EXPECT_NEAR(rotor.getOmega() * (rotor.getTorque() + 300.0), P, 0.005 * P);
+    EXPECT_EQ(rotor.getPitch(), 16.5 * M_PI / 180.0);
+}
+
+TEST(AIHelicopterReadOuts, StartSequenceAndApu) {
+    AIHelicopterInit r;
+    r.APU_RPM_Delay = 2.0;
+    Probe h(r);
+    placeOnGround(h, r, false);
+    EXPECT_FALSE(h.isStarting());
+    h.start();
+    EXPECT_TRUE(h.isStarting());
+    fly(h, 1.0);
+    EXPECT_TRUE(h.getAPUOn());
+    EXPECT_EQ(h.getEngineRelativeRPM(0), -1.0);  // started, not yet turning
+    EXPECT_EQ(h.getAPURelativeRPM(), 0.0);
+    fly(h, 3.0);
+    EXPECT_GT(h.getAPURelativeRPM(), 0.0);
+    EXPECT_EQ(h.getAPURelativeRPM(), h.getEngineRelativeRPM(0));
+    EXPECT_TRUE(h.getRotor()->getBrake());
+    h.stop();
+    EXPECT_FALSE(h.isStarting());
+    EXPECT_FALSE(h.getAPUOn());
+}
+
 // ---------------------------------------------------------------- copies
 
 TEST(AIHelicopterCopy, ACopyOwnsEveryPartAndFliesIdentically) {

@@ -85,8 +85,16 @@ public:
     Math::Vector<3, double> pointToWorld(const Math::Vector<3, double>& p_l) const { return position_w + toWorld(p_l); }
 
     Math::Vector<3, double> getMomentOfInertia() const { return momentOfInertia_; }
+    // The sums gathered so far for the next step (the models clear them after
+    // every integration, so a host reads zeros here between frames).
     Math::Vector<3, double> getForceSum_w() const { return forceSum_w_; }
     Math::Vector<3, double> getMomentSum_l() const { return momentSum_l_; }
+    // The sums the last completed integration used, gravity included: force in
+    // world axes, N (about zero at rest on the ground, the weight (0, -m g, 0)
+    // in free fall); moment about the mass centre in body axes, N m. Zero
+    // before the first step; init and a copy keep them.
+    Math::Vector<3, double> getLastForce_w() const { return lastForce_w_; }
+    Math::Vector<3, double> getLastMoment_l() const { return lastMoment_l_; }
 
 protected:
     void doSimulate() override;
@@ -106,6 +114,9 @@ private:
     Math::Matrix<3, double> Tw_ = Math::Matrix<3, double>::identity();  // its transpose
     Math::Matrix<3, float> orientation_ = Math::Matrix<3, float>::identity();
     Math::Matrix<3, float> orientationT_ = Math::Matrix<3, float>::identity();
+    // Kept last so that the members above keep their places.
+    Math::Vector<3, double> lastForce_w_;   // forceSum_w_ as the last step integrated it
+    Math::Vector<3, double> lastMoment_l_;  // momentSum_l_ as the last step integrated it
 };
 
 }  // namespace Karvex
