@@ -411,7 +411,8 @@ void AIAerodyneFM::prefetchBaseParts() const {
     prefetchPart(mainPost1);
     prefetchPart(mainPost2);
     prefetchPart(supportPost);
-    if (supportPost2) prefetchPart(supportPost2);
+    if (supportPost2)
+        prefetchPart(supportPost2);
 }
 
 void AIAerodyneFM::prefetch() const {

@@ -196,7 +196,8 @@ protected:
     static void prefetchBytes(const void* p) {
 #if defined(__GNUC__)
         const char* c = static_cast<const char*>(p);
-        for (std::size_t i = 0; i < N; i += 64) __builtin_prefetch(c + i);
+        for (std::size_t i = 0; i < N; i += 64)
+            __builtin_prefetch(c + i);
         __builtin_prefetch(c + (N - 1));
 #else
         (void)p;

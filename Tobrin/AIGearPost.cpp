@@ -89,7 +89,8 @@ AIGearPostInit AIGearPost::getAIGearPostState() const {
 }
 
 void AIGearPost::simulate(double dt) {
-    if (!stepResting()) stepFull(dt);
+    if (!stepResting())
+        stepFull(dt);
 }
 
 void AIGearPost::stepFull(double dt) {

@@ -157,13 +157,15 @@ inline bool AIGearPost::stepResting() {
     const Math::Matrix<3, float> M = body->getOrientation();
     const double Wy =
         body->position_w.y + (pos_l.x * double(M[0][1]) + pos_l.y * double(M[1][1]) + pos_l.z * double(M[2][1]));
-    if (surfaceHeight - Wy > 0.0) return false;
+    if (surfaceHeight - Wy > 0.0)
+        return false;
     force_l = Math::Vector<3, double>();
     normalForce = 0.0;
     contactFlag = false;
     strutCompression = 0.0;
     wheelSpeed = 0.0;
-    if (selfAttitude) relativeYaw = 0.0f;
+    if (selfAttitude)
+        relativeYaw = 0.0f;
     return true;
 }
 

@@ -562,9 +562,11 @@ void AIHelicopterFM::prefetch() const {
     if (enginesNum > 0) {
         prefetchBytes<sizeof(AITurboshaft*)>(engines);
         prefetchBytes<sizeof(AITurboshaft*)>(engines + (enginesNum - 1));
-        for (std::uint32_t i = 0; i < enginesNum; ++i) prefetchPart(engines[i]);
+        for (std::uint32_t i = 0; i < enginesNum; ++i)
+            prefetchPart(engines[i]);
     }
-    if (tailGearPost) prefetchPart(tailGearPost);
+    if (tailGearPost)
+        prefetchPart(tailGearPost);
 }
 
 // ---------------------------------------------------------------- outputs

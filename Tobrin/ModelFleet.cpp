@@ -101,8 +101,10 @@ void ModelFleet<Model>::simulateEach(double dt, unsigned threads, PerAircraft be
             const Args& a = *static_cast<const Args*>(c);
             // The next aircraft may belong to the next share: a prefetch
             // only reads, and once per frame at a share's end costs nothing.
-            if (i + 1 < a.prefetchBelow) a.models[i + 1].prefetch();
-            if (a.beforeEach) a.beforeEach(a.context, i, m);
+            if (i + 1 < a.prefetchBelow)
+                a.models[i + 1].prefetch();
+            if (a.beforeEach)
+                a.beforeEach(a.context, i, m);
             m.simulate(a.dt);
         },
         &args);

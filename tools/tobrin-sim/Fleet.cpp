@@ -103,7 +103,8 @@ void flyShare(const AIHelicopterFM& master, const TobrinTest::HeightHold& master
     for (int f = 0; f < frames; ++f) {
         for (int i = 0; i < share.count; ++i) {
             AIHelicopterFM& h = fleet[std::size_t(i)];
-            if (prefetch && i + 1 < share.count) fleet[std::size_t(i) + 1].prefetch();
+            if (prefetch && i + 1 < share.count)
+                fleet[std::size_t(i) + 1].prefetch();
             holds[std::size_t(i)].apply(h, frame);
             h.simulate(frame);
             TobrinTest::levelGround(h);
