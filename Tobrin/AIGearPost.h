@@ -77,8 +77,12 @@ public:
     Math::Vector<3, double> surfaceNormal_w;    // unit ground normal, world axes
     Math::Vector<3, double> surfaceVelocity_w;  // ground velocity (a moving deck), world axes, m/s
 
-    // --- results appended after the original layout, so no member above moves
-    double normalForce;  // strut force along the ground normal in the last step, N, >= 0; 0 in the air
+    // --- appended after the original layout, so no member above moves
+    double normalForce;  // result: strut force along the ground normal in the last step, N, >= 0; 0 in the air
+    // Input from the owner: the wheel yaw it steers toward, as a fraction of
+    // yawLim, -1..1, + to the left like relativeYaw. The owner's step turns
+    // relativeYaw toward it at a limited rate; the post itself never reads it.
+    double steeringCmd;
 
     explicit AIGearPost(DynamicBody* body);
     AIGearPost(DynamicBody* body, const AIGearPostInit& p);

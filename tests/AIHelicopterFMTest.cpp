@@ -733,6 +733,24 @@ TEST(AIHelicopterReadOuts, StartSequenceAndApu) {
     EXPECT_FALSE(h.getAPUOn());
 }
 
+TEST(AIHelicopterReadOuts, SteeringLeavesTheCastoringNoseWheelAlone) {
+    AIHelicopterInit r;
+    Probe steered(r), plain(r);
+    for (Probe* h : {&steered, &plain}) {
+        h->setFuel(500);
+        h->initHotStart(Vec(0, TobrinTest::restingOriginHeight(r, 0.0), 0), 0.0f, Vec(3, 0, 1));
+        TobrinTest::levelGround(*h);
+    }
+    steered.setSteering(1.0);
+    EXPECT_EQ(steered.getSteering(), 1.0);  // kept, but not acted on
+    fly(steered, 5.0);
+    fly(plain, 5.0);
+    EXPECT_EQ(steered.getPosition(), plain.getPosition());
+    EXPECT_EQ(steered.getYaw(), plain.getYaw());
+    EXPECT_EQ(steered.supportPost->relativeYaw, plain.supportPost->relativeYaw);
+    EXPECT_NE(plain.supportPost->relativeYaw, 0.0f);  // it castored to its track
+}
+
 // ---------------------------------------------------------------- copies
 
 TEST(AIHelicopterCopy, ACopyOwnsEveryPartAndFliesIdentically) {
