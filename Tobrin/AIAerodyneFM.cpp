@@ -396,9 +396,12 @@ void AIAerodyneFM::doSimulate() {
     stickZPos = lag(stickZPos, stickZCmd, kStickRate, -1.0, 1.0, T);
     rudderPos = lag(rudderPos, rudderCmd, kRudderRate, -1.0, 1.0, T);
     throttlePos = lag(throttlePos, throttleCmd, kThrottleRate, 0.0, 1.0, T);
-    steer(*supportPost, T);
-    if (supportPost2)
-        steer(*supportPost2, T);
+    // Castoring support legs (every helicopter's) follow their track instead.
+    if (!supportPost->selfAttitude) {
+        steer(*supportPost, T);
+        if (supportPost2)
+            steer(*supportPost2, T);
+    }
 
     // Fuel sits at the mass centre and never moves it.
     if (!(fuel == appliedFuel)) {
