@@ -87,6 +87,7 @@ public:
     Math::Vector<3, double> toBody(const Math::Vector<3, double>& v_w) const { return Math::rotate(Tw_, v_w); }
     Math::Vector<3, double> pointToWorld(const Math::Vector<3, double>& p_l) const { return position_w + toWorld(p_l); }
 
+    // Principal moments about body x, y, z through the mass centre, kg m^2.
     Math::Vector<3, double> getMomentOfInertia() const { return momentOfInertia_; }
     // The sums gathered so far for the next step (the models clear them after
     // every integration, so a host reads zeros here between frames).
