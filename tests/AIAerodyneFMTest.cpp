@@ -570,6 +570,76 @@ TEST(AIAerodyneReadOuts, InTheAirNoLegCarriesAndTheLastForceIsTheWeight) {
     EXPECT_EQ(a.getDynamicBody()->getLastMoment_l(), Vec());
 }
 
+// ---------------------------------------------------------------- steering
+
+TEST(AIAerodyneSteering, CommandIsClampedAndNaNIgnored) {
+    AIAerodyneInit pair;
+    pair.supportGearPos_l.z = 1.2;
+    Probe a(pair, 0.006);
+    EXPECT_EQ(a.getSteering(), 0.0);
+    const struct {
+        double in, out;
+    } cases[] = {{0.25, 0.25}, {-2.0, -1.0}, {HUGE_VAL, 1.0}, {kNaN, 1.0}, {-HUGE_VAL, -1.0}, {-0.0, 0.0}};
+    for (const auto& c : cases) {
+        a.setSteering(c.in);
+        EXPECT_EQ(a.getSteering(), c.out) << c.in;
+        if (c.out == 0.0) {
+            EXPECT_FALSE(std::signbit(a.getSteering())) << c.in;
+        }
+        // Both legs of the pair, in their own sense (+ to the left).
+        EXPECT_EQ(a.supportPost->steeringCmd, -c.out) << c.in;
+        EXPECT_EQ(a.supportPost2->steeringCmd, -c.out) << c.in;
+    }
+}
+
+TEST(AIAerodyneSteering, TheWheelFollowsAtOneFullDeflectionASecond) {
+    Probe a;
+    a.initAirStart(Vec(0, 1000, 0), Vec(), 0, 0, 0);  // the gear need not touch to steer
+    a.simulate(0.02);                                 // the first step picks the 0.02 s step for this height
+    a.setSteering(1.0);
+    // The cap holds until the lag's own rate (1 - pos) / 0.17 s falls below
+    // it, at pos = 0.83: until then it moves 1 per second.
+    double last = a.getSteeringPos();
+    for (int i = 0; i < 25; ++i) {
+        a.simulate(0.02);
+        const double pos = a.getSteeringPos();
+        EXPECT_NEAR(pos - last, 0.02, 1e-6) << i;
+        last = pos;
+    }
+    EXPECT_NEAR(last, 0.5, 1e-5);
+    // Right: the wheel yaws toward +z, which is the negative yaw of the leg.
+    EXPECT_NEAR(a.supportPost->relativeYaw, -0.5 * 0.5235988f, 1e-6);
+    a.simulate(1.5);  // 0.33 s of cap, then about e^(-1.17 / 0.17) of the rest
+    EXPECT_NEAR(a.getSteeringPos(), 1.0, 1e-3);
+    a.simulate(3.0);
+    EXPECT_EQ(a.getSteeringPos(), 1.0);  // and it settles exactly
+    EXPECT_EQ(a.supportPost->relativeYaw, -0.5235988f);
+    // Back to the centre at the same rate.
+    a.setSteering(0.0);
+    a.simulate(0.2);
+    EXPECT_NEAR(a.getSteeringPos(), 0.8, 1e-5);
+}
+
+TEST(AIAerodyneSteering, FullSteeringTurnsARollingAircraftTheWayItPoints) {
+    // Rolling slowly with the nose wheel at its 30 deg limit, the aircraft
+    // turns like a bicycle about the main axle: yaw rate = v tan(30 deg) / L,
+    // L = 4.41 + 0.41 m from the main axle to the nose wheel. + steers right,
+    // so the yaw falls.
+    const double L = 4.41 + 0.41;
+    for (double s : {1.0, -1.0}) {
+        auto a = parked(AIAerodyneInit(), Vec(4, 0, 0));
+        a->simulate(1.0);
+        a->setSteering(s);
+        a->simulate(2.0);
+        const double yaw0 = a->getYaw();
+        a->simulate(1.0);
+        EXPECT_LT(s * (a->getYaw() - yaw0), -0.2) << s;  // turned the way it was steered
+        const double v = a->getDynamicBody()->calcSpeedInPoint_l(Vec(-0.41, -1.81, 0.0)).x;
+        const double rate = a->getRotateSpeed_w().y;
+        EXPECT_NEAR(rate, -s * v * std::tan(M_PI / 6) / L, 0.05 * v * std::tan(M_PI / 6) / L) << s;
+    }
+}
+
 // ---------------------------------------------------------------- copies
 
 TEST(AIAerodyneCopy, ACopyOwnsItsPartsAndFliesIdentically) {

@@ -308,6 +308,33 @@ TEST(AIHelicopterFM, AirAndHotStartsWarmThePowerPlantUp) {
     }
 }
 
+TEST(AIHelicopterFM, AirStartWarmsUpAtItsOwnHeightOverTheGround) {
+    // Out of ground effect the warm-up ends where the full governed power of
+    // both engines, 2 x 1670 kW (the cap; 2467 kW would be available at
+    // 500 m), meets the rotor's torque Q = c w^2 plus 300 N m of friction.
+    // c by hand, in a hover: with x = v_i / (R w) the momentum balance
+    // x^2 = 0.08 (16.5 - atan x in deg) 1.5 R chord 0.55 (1 + x^2) / (2 pi R^2)
+    // gives x = 0.0933, a blade angle of 11.17 deg, C_L = 0.893, C_D = 0.0197;
+    // Q = R 3 (rho/2) (R w)^2 (1 + x^2) R chord (C_D cos phi + 0.55 C_L sin|phi|)
+    // gives c = 164.2 kg m^2 at rho = 1.1673 kg/m^3, and c w^3 + 300 w = 3.34 MW
+    // w = 27.28 rad/s: 0.868 of the nominal 31.42.
+    const double outOfGroundEffect = 0.868;
+    Probe unreported, reportedFarBelow, reportedJustBelow;
+    unreported.initAirStart(Vec(0, 500, 0), Vec(), 0, 0, 0);
+    EXPECT_NEAR(unreported.getRotorRelativeRPM(), outOfGroundEffect, 0.002);
+    // Ground reported first, far below: the same warm-up.
+    TobrinTest::levelGround(reportedFarBelow);
+    reportedFarBelow.initAirStart(Vec(0, 500, 0), Vec(), 0, 0, 0);
+    EXPECT_EQ(reportedFarBelow.rotor->omega, unreported.rotor->omega);
+    EXPECT_NEAR(reportedFarBelow.rotor->heightAboveGround, 498.35, 1e-9);
+    // Ground reported with the rotor at its height: in ground effect the
+    // torque falls to 0.85, so the speed rises by 0.85^(-1/3) (friction is a
+    // quarter of a per cent of the torque and moves this by less than 1e-4).
+    TobrinTest::levelGround(reportedJustBelow, 500.0 - 1.65);
+    reportedJustBelow.initAirStart(Vec(0, 500, 0), Vec(), 0, 0, 0);
+    EXPECT_NEAR(unreported.getRotorRelativeRPM() / reportedJustBelow.getRotorRelativeRPM(), std::cbrt(0.85), 5e-4);
+}
+
 TEST(AIHelicopterFM, ColdStartBrakesTheRotorUntilTheSequenceReleasesIt) {
     Probe h;
     AIHelicopterInit r;
@@ -731,6 +758,24 @@ TEST(AIHelicopterReadOuts, StartSequenceAndApu) {
     h.stop();
     EXPECT_FALSE(h.isStarting());
     EXPECT_FALSE(h.getAPUOn());
+}
+
+TEST(AIHelicopterReadOuts, SteeringLeavesTheCastoringNoseWheelAlone) {
+    AIHelicopterInit r;
+    Probe steered(r), plain(r);
+    for (Probe* h : {&steered, &plain}) {
+        h->setFuel(500);
+        h->initHotStart(Vec(0, TobrinTest::restingOriginHeight(r, 0.0), 0), 0.0f, Vec(3, 0, 1));
+        TobrinTest::levelGround(*h);
+    }
+    steered.setSteering(1.0);
+    EXPECT_EQ(steered.getSteering(), 1.0);  // kept, but not acted on
+    fly(steered, 5.0);
+    fly(plain, 5.0);
+    EXPECT_EQ(steered.getPosition(), plain.getPosition());
+    EXPECT_EQ(steered.getYaw(), plain.getYaw());
+    EXPECT_EQ(steered.supportPost->relativeYaw, plain.supportPost->relativeYaw);
+    EXPECT_NE(plain.supportPost->relativeYaw, 0.0f);  // it castored to its track
 }
 
 // ---------------------------------------------------------------- copies
