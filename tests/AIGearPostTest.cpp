@@ -491,8 +491,9 @@ TEST_F(GearPost, FrictionScalesWithTheStrutForceAlsoWhenItIsNotPositive) {
     // strut pushes nothing unless its force is positive, but the friction is
     // the share times the strut force as it stands: zero at N = 0, and of the
     // opposite sign when a negative preload makes N negative (the tyre then
-    // pushes along its motion). That last case looks like a fault of the
-    // tyre law; it is pinned here as the law stands, and reported.
+    // pushes along its motion). That last case may well be a fault of the
+    // tyre law rather than its intent; it is pinned as the law stands, so
+    // that a change to it is a decision, not an accident.
     struct Case {
         const char* what;
         double preload;
