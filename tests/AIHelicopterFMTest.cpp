@@ -463,13 +463,13 @@ TEST(AIHelicopterFM, ApuReadsMinusOneOnlyBeforeItsDelayHasPassed) {
     h.apuOn = true;
     h.startTime = 2.0;
     h.apuRelativeRPM = 0.5;
-    double dt = h.step;
+    const double dt1 = h.step;
     h.doSimulate();
-    EXPECT_NEAR(h.apuRelativeRPM, 0.5 - 0.25 * dt, 1e-12) << "APU spun up at the edge of its delay";
+    EXPECT_NEAR(h.apuRelativeRPM, 0.5 - 0.25 * dt1, 1e-12) << "APU spun up at the edge of its delay";
     ASSERT_GT(h.startTime, 2.0);
-    dt = h.step;
+    const double dt2 = h.step;
     h.doSimulate();
-    EXPECT_NEAR(h.apuRelativeRPM, 0.5, 1e-12) << "APU did not spin up past its delay";
+    EXPECT_NEAR(h.apuRelativeRPM, 0.5 - 0.25 * dt1 + 0.25 * dt2, 1e-12) << "APU did not spin up past its delay";
 }
 
 TEST(AIHelicopterFM, RotorPhaseStaysInOneTurn) {
