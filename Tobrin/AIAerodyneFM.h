@@ -135,6 +135,16 @@ public:
     void setRudder(double r);          // pedals, -1..1, + nose to the right (yaw falls)
     void setThrottle(double t);        // throttle (collective for a helicopter), 0..1, + more
     void setWheelBrakeOnOff(bool on);  // brakes of both main legs
+    // Steering of the support leg or legs (the nose or tail wheels), -1..1, +
+    // turns the nose to the right (the yaw falls), like the pedals. The wheels
+    // turn to that fraction of their yaw limit (+-30 deg on the aerodyne, so
+    // +1 points them 30 deg to the right of the nose) and get there like the
+    // other controls: a lag of 0.17 s, at most a full deflection (1) per
+    // second. NaN is ignored; anything beyond +-1, infinities too, clamps. A
+    // castoring support leg ignores it: it follows its own track. That is so
+    // on every helicopter, which turns on the ground with the pedals; the
+    // command is kept all the same and getSteering returns it.
+    void setSteering(double s);
 
     // --- read-back
     Math::Vector<3, double> getPosition() const { return body->position_w; }  // body origin, world, m
@@ -164,6 +174,10 @@ public:
     double getStickZPos() const { return stickZPos; }
     double getRudderPos() const { return rudderPos; }
     double getThrottlePos() const { return throttlePos; }
+    double getSteering() const;  // the steering command, -1..1, + nose to the right
+    // Yaw of the support wheel in the sense of setSteering, -1..1, + to the
+    // right: -getSupportGearPostRelativeYaw(). On a castoring leg, its castor angle.
+    double getSteeringPos() const;
     // Read-only; getLastForce_w and getLastMoment_l give the sums of the last step.
     const DynamicBody* getDynamicBody() const { return body; }
     // The leg with that index, read-only, or null: 0 the support leg (of a

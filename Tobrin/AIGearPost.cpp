@@ -48,7 +48,8 @@ AIGearPost::AIGearPost(DynamicBody* b)
       surfaceHeight(0.0),
       surfaceNormal_w(0.0, 1.0, 0.0),
       surfaceVelocity_w(),
-      normalForce(0.0) {}
+      normalForce(0.0),
+      steeringCmd(0.0) {}
 
 AIGearPost::AIGearPost(DynamicBody* b, const AIGearPostInit& p) : AIGearPost(b) { init(p); }
 

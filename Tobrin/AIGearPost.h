@@ -77,8 +77,12 @@ public:
     Math::Vector<3, double> surfaceNormal_w;    // unit ground normal, world axes
     Math::Vector<3, double> surfaceVelocity_w;  // ground velocity (a moving deck), world axes, m/s
 
-    // --- results appended after the original layout, so no member above moves
-    double normalForce;  // strut force along the ground normal in the last step, N, >= 0; 0 in the air
+    // --- appended after the original layout, so no member above moves
+    double normalForce;  // result: strut force along the ground normal in the last step, N, >= 0; 0 in the air
+    // Input from the owner: the wheel yaw it steers toward, as a fraction of
+    // yawLim, -1..1, + to the left like relativeYaw. The owner's step turns
+    // relativeYaw toward it at a limited rate; the post itself never reads it.
+    double steeringCmd;
 
     explicit AIGearPost(DynamicBody* body);
     AIGearPost(DynamicBody* body, const AIGearPostInit& p);
@@ -89,7 +93,7 @@ public:
     // Takes the configuration; leaves the dynamic state as it is.
     void init(const AIGearPostInit& p);
 
-    Math::Vector<3, double> getPos_l() const { return pos_l; }
+    Math::Vector<3, double> getPos_l() const { return pos_l; }  // wheel contact point, strut extended, body axes, m
     // The wheel (or skid) touched the ground in the last step.
     bool getContactFlag() const { return contactFlag; }
     // Strut force along the ground normal in the last step, N, >= 0: the load
@@ -119,7 +123,7 @@ public:
     float getRelativeYaw() const { return yawLim > 0.0f ? relativeYaw / yawLim : 0.0f; }
     // Fraction of a wheel turn: 0 before the first step, in (0, 1] after it.
     double getWheelRotationPhase() const { return wheelPhase / 6.283185307179586; }
-    double getWheelRadius() const { return wheelRadius; }
+    double getWheelRadius() const { return wheelRadius; }  // m; 0 or less: a skid
 
     void setSelfAttitude(bool on) { selfAttitude = on; }
     void setYawLim(float lim);
