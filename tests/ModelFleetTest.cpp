@@ -110,11 +110,12 @@ Vec at(const std::vector<double>& a, std::size_t i) { return Vec(a[3 * i], a[3 *
 // must hold the lone models' values too.
 template <class Fleet, class Model>
 void expectSame(const Fleet& fleet, const std::vector<Model>& lone, const std::string& where) {
-    std::vector<double> pos(3 * kAircraft), vel(3 * kAircraft), att(3 * kAircraft);
+    ASSERT_EQ(fleet.size(), lone.size()) << where;
+    std::vector<double> pos(3 * fleet.size()), vel(3 * fleet.size()), att(3 * fleet.size());
     fleet.positions(pos.data());
     fleet.velocities(vel.data());
     fleet.attitudes(att.data());
-    for (std::size_t i = 0; i < kAircraft; ++i) {
+    for (std::size_t i = 0; i < fleet.size(); ++i) {
         const Model& m = lone[i];
         ASSERT_TRUE(sameBits(fingerprint(fleet.model(i)), fingerprint(m))) << where << ", aircraft " << i;
         const std::vector<double> arrays = {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2],
@@ -228,6 +229,27 @@ TYPED_TEST(ModelFleetTest, CopiesOfAPatternFlyAsCopiesOfTheModelDo) {
         }
     }
     expectSame(fleet, lone, "copies");
+}
+
+// Shares of more than 256 aircraft prefetch each one's successor while it
+// flies, across the boundary to the next share too: the aircraft fly as
+// alone all the same.
+TYPED_TEST(ModelFleetTest, AFleetLargerThanTheCachesFliesAsItsModelsDo) {
+    using T = Traits<TypeParam>;
+    typename T::Model pattern = T::lone();
+    TobrinTest::setUpOnGear(pattern, T::record(), Vec(3.0, 0.0, 0.0));
+    const std::size_t n = 600;  // two shares of 300
+    TypeParam fleet(n, pattern);
+    std::vector<typename T::Model> lone(n, pattern);
+    for (int f = 0; f < 5; ++f) {
+        fleet.setSurface(nullptr);
+        fleet.simulate(kFrame, 2);
+        for (typename T::Model& m : lone) {
+            TobrinTest::levelGround(m);
+            m.simulate(kFrame);
+        }
+    }
+    expectSame(fleet, lone, "large");
 }
 
 // An exception from the host's callback reaches the caller once every share
