@@ -213,43 +213,32 @@ TYPED_TEST(ModelFleetTest, PerAircraftCallbackRunsRightBeforeEachSimulate) {
     expectSame(fleet, lone, "callback");
 }
 
-// Copies of a pattern start where the pattern is, state and all.
+// Copies of a pattern start where the pattern is, state and all. The large
+// fleet's shares of 300 aircraft prefetch each one's successor while it
+// flies, across the boundary to the next share too: they fly as alone all
+// the same.
 TYPED_TEST(ModelFleetTest, CopiesOfAPatternFlyAsCopiesOfTheModelDo) {
     using T = Traits<TypeParam>;
     typename T::Model pattern = T::lone();
     TobrinTest::setUpOnGear(pattern, T::record(), Vec(3.0, 0.0, 0.0));
-    TypeParam fleet(kAircraft, pattern);
-    std::vector<typename T::Model> lone(kAircraft, pattern);
-    for (int f = 0; f < 30; ++f) {
-        fleet.setSurface(nullptr);
-        fleet.simulate(kFrame, 3);
-        for (typename T::Model& m : lone) {
-            TobrinTest::levelGround(m);
-            m.simulate(kFrame);
+    struct Case {
+        std::size_t aircraft;
+        unsigned threads;
+        int frames;
+    };
+    for (const Case& c : {Case{kAircraft, 3, 30}, Case{600, 2, 5}}) {
+        TypeParam fleet(c.aircraft, pattern);
+        std::vector<typename T::Model> lone(c.aircraft, pattern);
+        for (int f = 0; f < c.frames; ++f) {
+            fleet.setSurface(nullptr);
+            fleet.simulate(kFrame, c.threads);
+            for (typename T::Model& m : lone) {
+                TobrinTest::levelGround(m);
+                m.simulate(kFrame);
+            }
         }
+        expectSame(fleet, lone, "copies, " + std::to_string(c.aircraft));
     }
-    expectSame(fleet, lone, "copies");
-}
-
-// Shares of more than 256 aircraft prefetch each one's successor while it
-// flies, across the boundary to the next share too: the aircraft fly as
-// alone all the same.
-TYPED_TEST(ModelFleetTest, AFleetLargerThanTheCachesFliesAsItsModelsDo) {
-    using T = Traits<TypeParam>;
-    typename T::Model pattern = T::lone();
-    TobrinTest::setUpOnGear(pattern, T::record(), Vec(3.0, 0.0, 0.0));
-    const std::size_t n = 600;  // two shares of 300
-    TypeParam fleet(n, pattern);
-    std::vector<typename T::Model> lone(n, pattern);
-    for (int f = 0; f < 5; ++f) {
-        fleet.setSurface(nullptr);
-        fleet.simulate(kFrame, 2);
-        for (typename T::Model& m : lone) {
-            TobrinTest::levelGround(m);
-            m.simulate(kFrame);
-        }
-    }
-    expectSame(fleet, lone, "large");
 }
 
 // An exception from the host's callback reaches the caller once every share
