@@ -18,6 +18,7 @@
 // clone an aircraft and fly the clone independently.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Halvek/DynamicBody.h"
@@ -134,6 +135,16 @@ public:
     void setRudder(double r);          // pedals, -1..1, + nose to the right (yaw falls)
     void setThrottle(double t);        // throttle (collective for a helicopter), 0..1, + more
     void setWheelBrakeOnOff(bool on);  // brakes of both main legs
+    // Steering of the support leg or legs (the nose or tail wheels), -1..1, +
+    // turns the nose to the right (the yaw falls), like the pedals. The wheels
+    // turn to that fraction of their yaw limit (+-30 deg on the aerodyne, so
+    // +1 points them 30 deg to the right of the nose) and get there like the
+    // other controls: a lag of 0.17 s, at most a full deflection (1) per
+    // second. NaN is ignored; anything beyond +-1, infinities too, clamps. A
+    // castoring support leg ignores it: it follows its own track. That is so
+    // on every helicopter, which turns on the ground with the pedals; the
+    // command is kept all the same and getSteering returns it.
+    void setSteering(double s);
 
     // --- read-back
     Math::Vector<3, double> getPosition() const { return body->position_w; }  // body origin, world, m
@@ -163,6 +174,10 @@ public:
     double getStickZPos() const { return stickZPos; }
     double getRudderPos() const { return rudderPos; }
     double getThrottlePos() const { return throttlePos; }
+    double getSteering() const;  // the steering command, -1..1, + nose to the right
+    // Yaw of the support wheel in the sense of setSteering, -1..1, + to the
+    // right: -getSupportGearPostRelativeYaw(). On a castoring leg, its castor angle.
+    double getSteeringPos() const;
     // Read-only; getLastForce_w and getLastMoment_l give the sums of the last step.
     const DynamicBody* getDynamicBody() const { return body; }
     // The leg with that index, read-only, or null: 0 the support leg (of a
@@ -176,11 +191,42 @@ public:
     // leg's wheel at or below half integrity.
     bool isGroundMobility() const;
 
+    // Asks the memory system for everything a step of this aircraft reads:
+    // the model and each of its parts. A host stepping many aircraft calls
+    // it for the next one while it steps this one, so that a fleet larger
+    // than the caches does not wait for memory part by part. Changes nothing.
+    void prefetch() const;
+
 protected:
+    // Asks for the bytes of one part to be brought into cache: every 64-byte
+    // line it touches, the last one too when it does not start on a line.
+    // The line count is fixed by the type, so the loop unrolls to a few
+    // prefetch instructions.
+    template <class T>
+    static void prefetchPart(const T* p) {
+        prefetchBytes<sizeof(T)>(p);
+    }
+    template <std::size_t N>
+    static void prefetchBytes(const void* p) {
+#if defined(__GNUC__)
+        const char* c = static_cast<const char*>(p);
+        for (std::size_t i = 0; i < N; i += 64)
+            __builtin_prefetch(c + i);
+        __builtin_prefetch(c + (N - 1));
+#else
+        (void)p;
+#endif
+    }
+    // prefetch() for the body and the gear posts.
+    void prefetchBaseParts() const;
     void doSimulate() override;
 
     // The post with a host gear index, or null.
     const AIGearPost* gearByIndex(int gear) const;
+    // One step of a post. The library's own posts are stepped past the
+    // virtual call (a leg resting in the air costs a few comparisons); a
+    // post of a class derived from AIGearPost gets its own simulate.
+    static void stepPost(AIGearPost& post, double dt);
 
     // --- owned parts
     DynamicBody* body;         // the rigid body

@@ -48,7 +48,8 @@ AIGearPost::AIGearPost(DynamicBody* b)
       surfaceHeight(0.0),
       surfaceNormal_w(0.0, 1.0, 0.0),
       surfaceVelocity_w(),
-      normalForce(0.0) {}
+      normalForce(0.0),
+      steeringCmd(0.0) {}
 
 AIGearPost::AIGearPost(DynamicBody* b, const AIGearPostInit& p) : AIGearPost(b) { init(p); }
 
@@ -89,6 +90,11 @@ AIGearPostInit AIGearPost::getAIGearPostState() const {
 }
 
 void AIGearPost::simulate(double dt) {
+    if (!stepResting())
+        stepFull(dt);
+}
+
+void AIGearPost::stepFull(double dt) {
     // Wheel point in the world: its height, and on a slope its whole position
     // (the same sums as B + rotate(M, pos_l)).
     const Math::Matrix<3, float> M = body->getOrientation();

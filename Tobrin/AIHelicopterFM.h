@@ -64,7 +64,10 @@ public:
     // Arguments as for the aerodyne (world axes, m, m/s, rad); the air start
     // takes (pos, vel, yaw, pitch, roll), the ground starts (pos, yaw, vel).
     // In the air with the engines running and the rotor spun up (30 s of
-    // engine and rotor warm-up at 16.5 deg of pitch).
+    // engine and rotor warm-up at 16.5 deg of pitch), at the rotor's height
+    // over the ground last reported (height 0 before any report), so an air
+    // start high up warms up out of ground effect whether or not the host
+    // has reported the ground yet.
     void initAirStart(const Math::Vector<3, double>& pos, const Math::Vector<3, double>& vel, float yaw, float pitch,
                       float roll) override;
     // On the ground with the engines running (warm-up at 12 deg of pitch).
@@ -135,6 +138,9 @@ public:
     void setPedalFade(bool on) { pedalFade = on; }
     bool getPedalFade() const { return pedalFade; }
 
+    // As for the aerodyne, with the airframe, rotor, engines and tail skid.
+    void prefetch() const;
+
 protected:
     void doSimulate() override;
 
@@ -159,6 +165,7 @@ protected:
 
 private:
     void warmUp();
+    void setRotorHeight(double groundHeight);
     void loseTail();
     void copyParts(const AIHelicopterFM& o);
     void releaseParts();

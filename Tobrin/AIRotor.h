@@ -107,6 +107,9 @@ public:
     bool getBrake() const { return brake; }              // the rotor brake is applied
     // A rotor without a nominal speed (rpm 0 in its record) never turns and reports 0, not 0/0.
     double getRelativeRPM() const { return omegaNom > 0.0 ? omega / omegaNom : 0.0; }
+    // +1: the rotor turns right-handed about body y (anticlockwise seen from
+    // above), and its torque turns the fuselage the other way, nose to the
+    // right; -1 the mirror image (a record with a negative rpm).
     short getOmegaSign() const { return omegaSign; }
     int getBladesNum() const { return bladesNum; }
     double getDiam() const { return diam; }
