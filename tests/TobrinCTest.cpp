@@ -154,6 +154,8 @@ TEST(TobrinC, FailuresComeBackAsStatuses) {
     ASSERT_EQ(tobrin_aerodyne_create(nullptr, 0.006, &plain), TOBRIN_OK);
     EXPECT_EQ(tobrin_aerodyne_as_helicopter(plain), nullptr);
     EXPECT_EQ(tobrin_aerodyne_reinit(plain, &ar), TOBRIN_OK);
+    EXPECT_EQ(tobrin_aerodyne_set_steering(plain, -3.0), TOBRIN_OK);
+    EXPECT_EQ(tobrin_aerodyne_get_steering(plain), -1.0);
     tobrin_aerodyne_destroy(plain);
 }
 

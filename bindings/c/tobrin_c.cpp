@@ -365,6 +365,10 @@ TobrinStatus tobrin_aerodyne_set_wheel_brake(TobrinAerodyne* model, int on) {
     return call(model, [&](AIAerodyneFM& m) { m.setWheelBrakeOnOff(on != 0); });
 }
 
+TobrinStatus tobrin_aerodyne_set_steering(TobrinAerodyne* model, double s) {
+    return call(model, [&](AIAerodyneFM& m) { m.setSteering(s); });
+}
+
 TobrinStatus tobrin_aerodyne_simulate(TobrinAerodyne* model, double dt) {
     return call(model, [&](AIAerodyneFM& m) { m.simulate(dt); });
 }
@@ -409,6 +413,8 @@ TOBRIN_C_GETTER(double, TobrinAerodyne, tobrin_aerodyne_get_throttle_pos, getThr
 TOBRIN_C_GETTER(double, TobrinAerodyne, tobrin_aerodyne_get_support_gear_post_relative_yaw,
                 getSupportGearPostRelativeYaw())
 TOBRIN_C_GETTER(int, TobrinAerodyne, tobrin_aerodyne_is_ground_mobility, isGroundMobility())
+TOBRIN_C_GETTER(double, TobrinAerodyne, tobrin_aerodyne_get_steering, getSteering())
+TOBRIN_C_GETTER(double, TobrinAerodyne, tobrin_aerodyne_get_steering_pos, getSteeringPos())
 TOBRIN_C_GETTER(int, TobrinHelicopter, tobrin_helicopter_get_rotor_fixed, getRotorFixed())
 TOBRIN_C_GETTER(int, TobrinHelicopter, tobrin_helicopter_get_pedal_fade, getPedalFade())
 TOBRIN_C_GETTER(double, TobrinHelicopter, tobrin_helicopter_get_rotor_rpm, getRotorRPM())

@@ -201,6 +201,11 @@ TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_stick_z(TobrinAerodyne* model, dou
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_rudder(TobrinAerodyne* model, double r);    /* -1..1, + nose right */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_throttle(TobrinAerodyne* model, double t);  /* 0..1; collective */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_wheel_brake(TobrinAerodyne* model, int on); /* main-leg brakes */
+/* Steering of the support leg or legs, -1..1 (clamped), + nose to the right, lagged like the other
+ * controls; a castoring leg (every helicopter's) ignores it. */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_steering(TobrinAerodyne* model, double s);
+TOBRIN_C_API double tobrin_aerodyne_get_steering(const TobrinAerodyne* model);     /* the command, -1..1 */
+TOBRIN_C_API double tobrin_aerodyne_get_steering_pos(const TobrinAerodyne* model); /* the wheel, -1..1, + right */
 
 /* ---- time */
 

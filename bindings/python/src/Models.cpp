@@ -105,6 +105,13 @@ void defineModels(py::module_& m) {
         .def("set_throttle", &A::setThrottle, py::arg("t"),
              "Throttle, 0..1 (clamped); on a helicopter the collective, blade pitch (15 t + 3) deg.")
         .def("set_wheel_brake_on_off", &A::setWheelBrakeOnOff, py::arg("on"), "Brakes of both main legs.")
+        .def("set_steering", &A::setSteering, py::arg("s"),
+             "Steering of the support leg or legs, -1..1 (clamped), + turns the nose to the right, lagged like the "
+             "other controls (0.17 s, at most a full deflection per second). A castoring leg ignores it, as on "
+             "every helicopter. NaN is ignored.")
+        .def("get_steering", &A::getSteering, "The steering command, -1..1, + nose to the right.")
+        .def("get_steering_pos", &A::getSteeringPos,
+             "Yaw of the support wheel as a fraction of its limit, -1..1, + to the right.")
         .def("simulate", &A::simulate, py::arg("dt"), py::call_guard<py::gil_scoped_release>(),
              "Advances by dt seconds in whole steps; the remainder carries over. A NaN, infinite or negative dt "
              "is ignored.")

@@ -142,12 +142,14 @@ def test_values_are_clamped_and_ignored_as_in_cpp():
     heli.set_stick_x(7.0)       # clamped to 1
     heli.set_throttle(-3.0)     # clamped to 0
     heli.set_fuel(-5.0)         # gives 0
+    heli.set_steering(5.0)      # clamped to 1 (kept, though a helicopter's wheel castors)
     heli.simulate(float("nan"))  # ignored
     heli.simulate(-1.0)          # ignored
     assert heli.get_position() == (0.0, 1.82, 0.0)
     heli.simulate(5.0)
     assert 0.999 < heli.get_stick_x_pos() <= 1.0
     assert heli.get_throttle_pos() == 0.0 and heli.get_fuel() == 0.0
+    assert heli.get_steering() == 1.0
     assert heli.get_strut_compression(9) == 0.0 and heli.get_engine(7) is None
 
 
