@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "Halvek/Atmosphere.h"
 #include "Tobrin/AIHelicopterFM.h"
 #include "Tobrin/tobrin_c.h"
 #include "common/Helicopters.h"
@@ -251,4 +252,21 @@ TEST(TobrinC, FleetFliesAsLoneModels) {
     EXPECT_EQ(tobrin_aerodyne_fleet_simulate(planes, 0.5, 1), TOBRIN_OK);
     EXPECT_NE(tobrin_aerodyne_fleet_model(planes, 1), nullptr);
     tobrin_aerodyne_fleet_destroy(planes);
+}
+
+TEST(TobrinC, AtmosphereIsTheOneTheModelsRead) {
+    const double origin[3] = {0.0, 0.0, 0.0};
+    tobrin_atmosphere_set_temperature_offset(15.0);
+    double t = 0.0, rho = 0.0;
+    ASSERT_EQ(tobrin_atmosphere_get_air_state(origin, nullptr, &t, nullptr, &rho), TOBRIN_OK);
+    tobrin_atmosphere_set_temperature_offset(0.0);
+    EXPECT_DOUBLE_EQ(t, 288.15 + 15.0);
+    EXPECT_NEAR(rho, 101325.0 / (287.05 * t), 1e-3 * rho);  // the gas law at standard pressure
+    EXPECT_EQ(sAtmosphere->getWindVelocity(Vec(0, 100, 0), 100.0).z, 0.0);
+    const double wind[3] = {0.0, 0.0, 4.0};
+    ASSERT_EQ(tobrin_atmosphere_set_wind(wind), TOBRIN_OK);
+    EXPECT_EQ(sAtmosphere->getWindVelocity(Vec(0, 100, 0), 100.0).z, 4.0);
+    const double calm[3] = {0.0, 0.0, 0.0};
+    tobrin_atmosphere_set_wind(calm);
+    EXPECT_EQ(tobrin_atmosphere_set_wind(nullptr), TOBRIN_ERROR_NULL);
 }

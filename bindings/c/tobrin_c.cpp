@@ -8,10 +8,12 @@
 #include <new>
 #include <stdexcept>
 
+#include "Halvek/Atmosphere.h"
 #include "Tobrin/AIAerodyneFM.h"
 #include "Tobrin/AIHelicopterFM.h"
 #include "Tobrin/AerodyneFleet.h"
 #include "Tobrin/HelicopterFleet.h"
+#include "Weather/StandardAtmosphere.h"
 
 using Karvex::Tobrin::AIAerodyneFM;
 using Karvex::Tobrin::AIAerodyneInit;
@@ -545,6 +547,47 @@ TobrinStatus tobrin_helicopter_set_rotor_fixed(TobrinHelicopter* model, int fixe
 }
 TobrinStatus tobrin_helicopter_set_pedal_fade(TobrinHelicopter* model, int on) {
     return call(model, [&](AIHelicopterFM& m) { m.setPedalFade(on != 0); });
+}
+
+// ---- the built-in atmosphere
+
+namespace {
+Weather::StandardAtmosphere& builtInAtmosphere() {
+    return *static_cast<Weather::StandardAtmosphere*>(Karvex::defaultAtmosphere());
+}
+}  // namespace
+
+void tobrin_atmosphere_set_temperature_offset(double kelvin) { builtInAtmosphere().setTemperatureOffset(kelvin); }
+
+TobrinStatus tobrin_atmosphere_set_wind(const double wind_w[3]) {
+    if (!wind_w)
+        return fail(TOBRIN_ERROR_NULL, "vector argument is NULL");
+    builtInAtmosphere().setWind(vec(wind_w));
+    return TOBRIN_OK;
+}
+
+TobrinStatus tobrin_atmosphere_set_wind_profile(const double wind_w[3], double reference_height, double exponent) {
+    if (!wind_w)
+        return fail(TOBRIN_ERROR_NULL, "vector argument is NULL");
+    builtInAtmosphere().setWindProfile(vec(wind_w), reference_height, exponent);
+    return TOBRIN_OK;
+}
+
+TobrinStatus tobrin_atmosphere_get_air_state(const double point_w[3], double* pressure, double* temperature,
+                                             double* sound_speed, double* density) {
+    if (!point_w)
+        return fail(TOBRIN_ERROR_NULL, "vector argument is NULL");
+    double p = 0.0, t = 0.0, c = 0.0, rho = 0.0;
+    builtInAtmosphere().getAirState(vec(point_w), &p, &t, &c, &rho);
+    if (pressure)
+        *pressure = p;
+    if (temperature)
+        *temperature = t;
+    if (sound_speed)
+        *sound_speed = c;
+    if (density)
+        *density = rho;
+    return TOBRIN_OK;
 }
 
 // ---- fleets

@@ -340,6 +340,22 @@ TOBRIN_C_API double tobrin_helicopter_get_apu_rpm_delay(const TobrinHelicopter* 
 TOBRIN_C_API double tobrin_helicopter_get_rotor_if(const TobrinHelicopter* model);      /* mean blade integrity */
 TOBRIN_C_API int tobrin_helicopter_get_tail_broken(const TobrinHelicopter* model);
 
+/* ---- the built-in standard atmosphere, which every model reads (a C host
+ * cannot point the models elsewhere). Changes reach every model at once; not
+ * while another thread steps a model. */
+
+/* Temperature difference from the standard day, K (+15 for ISA+15). */
+TOBRIN_C_API void tobrin_atmosphere_set_temperature_offset(double kelvin);
+/* Constant wind, world axes, m/s, the way the air moves. */
+TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_wind(const double wind_w[3]);
+/* Wind growing with height above ground: wind_w (h / reference_height)^exponent. */
+TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_wind_profile(const double wind_w[3], double reference_height,
+                                                             double exponent);
+/* Pressure (Pa), temperature (K), speed of sound (m/s) and density (kg/m^3) at a
+ * world point; any output pointer may be NULL. */
+TOBRIN_C_API TobrinStatus tobrin_atmosphere_get_air_state(const double point_w[3], double* pressure,
+                                                          double* temperature, double* sound_speed, double* density);
+
 /* ---- fleets: N models owned and stepped together, driven through arrays
  *
  * Arrays hold one value per aircraft (n doubles) or one vector per aircraft

@@ -7,6 +7,7 @@ PYBIND11_MODULE(_tobrin, m) {
     m.doc() = "Tobrin flight models (C++), the extension module of the package tobrin.";
     tobrin_py::defineRecords(m);
     tobrin_py::defineParts(m);
+    tobrin_py::defineAtmosphere(m);
     tobrin_py::defineModels(m);
     tobrin_py::defineFleets(m);
 }

@@ -9,6 +9,7 @@ namespace tobrin_py {
 
 void defineRecords(pybind11::module_& m);
 void defineParts(pybind11::module_& m);
+void defineAtmosphere(pybind11::module_& m);
 void defineModels(pybind11::module_& m);
 void defineFleets(pybind11::module_& m);
 

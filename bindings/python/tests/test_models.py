@@ -165,3 +165,32 @@ def test_a_copy_flies_on_its_own():
     speed = heli.get_rotor_relative_rpm()
     heli.init(tobrin.AIHelicopterInit())
     assert rotor.get_relative_rpm() == speed
+
+
+@pytest.fixture
+def atmosphere():
+    """The built-in atmosphere, put back to the standard day afterwards."""
+    atm = tobrin.atmosphere()
+    yield atm
+    atm.set_temperature_offset(0.0)
+    atm.set_wind((0.0, 0.0, 0.0))
+
+
+def test_the_models_fly_in_the_built_in_atmosphere(atmosphere):
+    # A hot day: the same pressure, the density of the gas law.
+    atmosphere.set_temperature_offset(30.0)
+    pressure, temperature, _, density = atmosphere.get_air_state((0.0, 0.0, 0.0))
+    assert temperature == pytest.approx(288.15 + 30.0)
+    assert density == pytest.approx(pressure / (287.05 * temperature), rel=1e-3)
+    atmosphere.set_temperature_offset(0.0)
+
+    def drift(wind):
+        atmosphere.set_wind(wind)
+        heli = tobrin.AIHelicopterFM()
+        heli.init_air_start((0.0, 300.0, 0.0), (0.0, 0.0, 0.0), 0.0, 0.0, 0.0)
+        level(heli)
+        heli.simulate(5.0)
+        return heli.get_velocity_w()[2]
+
+    calm, windy = drift((0.0, 0.0, 0.0)), drift((0.0, 0.0, 10.0))
+    assert windy - calm > 0.5  # carried toward +z, the way the air moves
