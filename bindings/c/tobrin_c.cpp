@@ -173,9 +173,12 @@ AIHelicopterInit toCpp(const TobrinHelicopterInit& c) {
 
 void fromCpp(const AIAerodyneInit& r, TobrinAerodyneInit& c) { TOBRIN_C_AERODYNE_FIELDS(TOBRIN_C_FROM_CPP) }
 
-void fromCpp(const AIHelicopterInit& r, TobrinHelicopterInit& c) {
-    TOBRIN_C_AERODYNE_FIELDS(TOBRIN_C_FROM_CPP)
-    TOBRIN_C_HELICOPTER_FIELDS(TOBRIN_C_FROM_CPP)
+void fromCpp(const AIHelicopterInit& r, TobrinHelicopterInit& c){TOBRIN_C_AERODYNE_FIELDS(TOBRIN_C_FROM_CPP)
+                                                                     TOBRIN_C_HELICOPTER_FIELDS(TOBRIN_C_FROM_CPP)}
+
+// The models' built-in atmosphere, which is a standard one.
+Weather::StandardAtmosphere& builtInAtmosphere() {
+    return *static_cast<Weather::StandardAtmosphere*>(Karvex::defaultAtmosphere());
 }
 
 }  // namespace
@@ -550,12 +553,6 @@ TobrinStatus tobrin_helicopter_set_pedal_fade(TobrinHelicopter* model, int on) {
 }
 
 // ---- the built-in atmosphere
-
-namespace {
-Weather::StandardAtmosphere& builtInAtmosphere() {
-    return *static_cast<Weather::StandardAtmosphere*>(Karvex::defaultAtmosphere());
-}
-}  // namespace
 
 void tobrin_atmosphere_set_temperature_offset(double kelvin) { builtInAtmosphere().setTemperatureOffset(kelvin); }
 
