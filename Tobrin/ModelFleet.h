@@ -19,7 +19,8 @@
 // nearly equal size, share 0 on the calling thread and share s always on the
 // same worker; T = 0 means one per core (std::thread::hardware_concurrency),
 // and T is never more than size(). Workers are started by the first simulate
-// and again only when T changes; between calls they sleep and cost nothing.
+// (or setThreads) and again only when T changes; between calls they sleep
+// and cost nothing.
 // The other array calls run on the threads of the latest simulate (on the
 // calling thread before the first), so each aircraft's memory stays with the
 // thread that steps it. No allocation is made by any call once the threads
@@ -30,7 +31,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "Tobrin/AIAerodyneFM.h"
@@ -90,9 +90,11 @@ public:
     // once every share is done.
     template <class F>
     void simulate(double dt, unsigned threads, F&& beforeEach) {
-        using Callable = std::remove_reference_t<F>;
-        PerAircraft call = [](void* f, std::size_t i, Model& m) { (*static_cast<Callable*>(f))(i, m); };
-        simulateEach(dt, threads, call, const_cast<void*>(static_cast<const void*>(&beforeEach)));
+        setThreads(threads);
+        each([&beforeEach, dt](std::size_t i, Model& m) {
+            beforeEach(i, m);
+            m.simulate(dt);
+        });
     }
 
     // Read-back into out: positions (n x 3, m, body origin, world axes),
@@ -102,23 +104,37 @@ public:
     void velocities(double* out) const;
     void attitudes(double* out) const;
 
-    // Threads of the latest simulate (1 before the first).
+    // Starts the threads that the next calls run on, as simulate(dt, threads)
+    // does, without a step: for a host that wants its first array calls
+    // spread too, or the threads started before it times the steps.
+    void setThreads(unsigned threads);
+    // Threads of the latest simulate or setThreads (1 before either).
     unsigned threads() const;
 
 protected:
-    using PerAircraft = void (*)(void* context, std::size_t i, Model& m);
-
     ModelFleet();
+
     // The derived fleets fill models_ in their constructors; it is never
     // resized afterwards.
     std::vector<Model> models_;
 
-    // Runs fn(context, i, model(i)) for every aircraft, on the current threads.
-    void forEach(PerAircraft fn, void* context) const;
+    // Calls f(i, model(i)) for every aircraft, each share on its thread. It is
+    // const so that the read-backs can use it; it hands f a model it may
+    // change, which only the non-const calls do.
+    template <class F>
+    void each(F f) const {
+        forEachShare(
+            [](void* context, Model* models, std::size_t begin, std::size_t end) {
+                F& fn = *static_cast<F*>(context);
+                for (std::size_t i = begin; i < end; ++i)
+                    fn(i, models[i]);
+            },
+            &f);
+    }
 
 private:
-    void simulateEach(double dt, unsigned threads, PerAircraft beforeEach, void* context);
-    void resize(unsigned threads);
+    using Share = void (*)(void* context, Model* models, std::size_t begin, std::size_t end);
+    void forEachShare(Share share, void* context) const;
 
     std::unique_ptr<detail::WorkerPool> pool_;  // null: everything on the calling thread
 };

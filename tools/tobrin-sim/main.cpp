@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "FleetApi.h"
+#include "Fleet.h"
 #include "Plot.h"
 #include "Scenario.h"
 #include "Telemetry.h"
