@@ -31,6 +31,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "Tobrin/AIAerodyneFM.h"
@@ -86,15 +87,39 @@ public:
     // autopilot, its ground query) runs in parallel too. The callback runs
     // concurrently for aircraft of different shares: it may touch aircraft i
     // and what the host keeps for aircraft i, nothing shared that it writes.
-    // An exception it throws ends that share's frame and is rethrown here
-    // once every share is done.
+    // An exception it throws ends that share's call (the rest of its
+    // aircraft and frames are not stepped) and is rethrown here once every
+    // share is done.
     template <class F>
     void simulate(double dt, unsigned threads, F&& beforeEach) {
+        simulateFrames(dt, 1, threads, beforeEach);
+    }
+    // `frames` host frames of dt in one call: for each frame, beforeEach(i,
+    // model(i)) and simulate(dt) on every aircraft, the same calls in the same
+    // order as that many simulate(dt, threads, beforeEach). Each share runs
+    // its frames on its own, without waiting for the others at every frame:
+    // for a host (a batch run, a learning environment, a benchmark) that has
+    // nothing to do between frames but the per-aircraft work. Each call of
+    // the other forms hands the work to the threads and waits for them all,
+    // which costs some microseconds, more on a busy machine.
+    template <class F>
+    void simulateFrames(double dt, std::size_t frames, unsigned threads, F&& beforeEach) {
         setThreads(threads);
-        each([&beforeEach, dt](std::size_t i, Model& m) {
-            beforeEach(i, m);
-            m.simulate(dt);
-        });
+        struct Context {
+            double dt;
+            std::size_t frames;
+            std::remove_reference_t<F>* beforeEach;
+        } context{dt, frames, &beforeEach};
+        forEachShare(
+            [](void* c, Model* models, std::size_t begin, std::size_t end) {
+                const Context& x = *static_cast<const Context*>(c);
+                for (std::size_t f = 0; f < x.frames; ++f)
+                    for (std::size_t i = begin; i < end; ++i) {
+                        (*x.beforeEach)(i, models[i]);
+                        models[i].simulate(x.dt);
+                    }
+            },
+            &context);
     }
 
     // Read-back into out: positions (n x 3, m, body origin, world axes),
@@ -132,10 +157,12 @@ protected:
             &f);
     }
 
-private:
+    // Calls share(context, models, begin, end) for every share, each on its
+    // thread: aircraft begin..end-1.
     using Share = void (*)(void* context, Model* models, std::size_t begin, std::size_t end);
     void forEachShare(Share share, void* context) const;
 
+private:
     std::unique_ptr<detail::WorkerPool> pool_;  // null: everything on the calling thread
 };
 

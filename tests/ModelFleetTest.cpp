@@ -210,6 +210,17 @@ TYPED_TEST(ModelFleetTest, PerAircraftCallbackRunsRightBeforeEachSimulate) {
     }
     EXPECT_EQ(calls, std::vector<int>(kAircraft, 60));
     expectSame(fleet, lone, "callback");
+
+    // Many frames in one call: the same calls per aircraft, in the same order.
+    std::vector<int> frameOf(kAircraft, 60);
+    fleet.simulateFrames(kFrame, 40, 3, [&](std::size_t i, typename T::Model& m) { host(i, m, frameOf[i]++); });
+    for (int f = 60; f < 100; ++f)
+        for (std::size_t i = 0; i < kAircraft; ++i) {
+            host(i, lone[i], f);
+            lone[i].simulate(kFrame);
+        }
+    EXPECT_EQ(frameOf, std::vector<int>(kAircraft, 100));
+    expectSame(fleet, lone, "frames in one call");
 }
 
 // Copies of a pattern start where the pattern is, state and all.

@@ -2,16 +2,17 @@
 // HelicopterFleet, stepped on T threads. Every host frame (60 Hz) the fleet's
 // per-aircraft callback does a host's work for that helicopter on its worker
 // thread, right before its step: it reports the ground and the height hold
-// sets the collective. sAtmosphere (the built-in standard atmosphere) is
-// shared and only read.
+// sets the collective. The whole flight is one simulateFrames call, so each
+// thread flies its share frame after frame without waiting for the others.
+// sAtmosphere (the built-in standard atmosphere) is shared and only read.
 //
 // Every helicopter is a copy of one that was lifted off and settled into the
 // hover, moved to a spot of its own on a grid 30 m apart; copies are deep and
 // cheap, so the set-up costs little next to the flight.
 //
-// CPU time is the process's over the timed frames: the workers sleep between
-// frames, so it is the flight's work on every thread plus the hand-over of
-// each frame. Wall time runs over the same frames.
+// CPU time is the process's over the flight: the calling thread flies a
+// share too and idle workers sleep, so it is the flight's work on every
+// thread. Wall time runs over the same call.
 #include "Fleet.h"
 
 #include <malloc.h>
@@ -113,8 +114,7 @@ int runFleet(const FleetOptions& o) {
         host.holds[i].apply(h, frame);
     };
     const double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
-    for (int f = 0; f < frames; ++f)
-        fleet.simulate(frame, unsigned(o.threads), hostWork);
+    fleet.simulateFrames(frame, std::size_t(frames), unsigned(o.threads), hostWork);
     const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, wall = seconds(CLOCK_MONOTONIC) - wall0;
 
     int hovering = 0;
