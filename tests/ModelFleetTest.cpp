@@ -3,10 +3,13 @@
 // arrays, the defaults of the null arrays and the per-aircraft callback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Tobrin/AerodyneFleet.h"
@@ -253,6 +256,26 @@ TYPED_TEST(ModelFleetTest, CallbackExceptionIsRethrownToTheCaller) {
         EXPECT_THROW(fleet.simulate(kFrame, threads, thrower), std::runtime_error) << threads;
         fleet.simulate(kFrame, threads);
     }
+}
+
+// Calls that follow each other closely reach workers that are still awake,
+// later ones workers that have gone to sleep: every call must run every
+// share exactly once either way.
+TYPED_TEST(ModelFleetTest, EveryCallReachesEveryAircraftOnce) {
+    TypeParam fleet(7);
+    fleet.setThreads(4);
+    std::vector<double> fuel(7);
+    std::vector<int> calls(7, 0);
+    for (int k = 1; k <= 500; ++k) {
+        std::fill(fuel.begin(), fuel.end(), double(k));
+        fleet.setFuel(fuel.data());
+        for (std::size_t i = 0; i < 7; ++i)
+            ASSERT_EQ(fleet.model(i).getFuel(), double(k)) << "call " << k;
+        fleet.simulate(0.0, 4, [&calls](std::size_t i, AIAerodyneFM&) { ++calls[i]; });
+        if (k % 100 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the workers fall asleep
+    }
+    EXPECT_EQ(calls, std::vector<int>(7, 500));
 }
 
 TYPED_TEST(ModelFleetTest, EmptyFleetDoesNothing) {
