@@ -87,17 +87,20 @@ void ModelFleet<Model>::setFuel(const double* kg) {
 
 template <class Model>
 void ModelFleet<Model>::initHotStart(const double* positions, const double* yaws, const double* velocities) {
-    each([=](std::size_t i, Model& m) {
-        m.initHotStart(vectorAt(positions, i, m.getPosition()), yaws ? float(yaws[i]) : 0.0f,
-                       vectorAt(velocities, i, Vec()));
-    });
+    initEach(&Model::initHotStart, positions, yaws, velocities);
 }
 
 template <class Model>
 void ModelFleet<Model>::initColdStart(const double* positions, const double* yaws, const double* velocities) {
+    initEach(&Model::initColdStart, positions, yaws, velocities);
+}
+
+template <class Model>
+void ModelFleet<Model>::initEach(StartCall start, const double* positions, const double* yaws,
+                                 const double* velocities) {
     each([=](std::size_t i, Model& m) {
-        m.initColdStart(vectorAt(positions, i, m.getPosition()), yaws ? float(yaws[i]) : 0.0f,
-                        vectorAt(velocities, i, Vec()));
+        (m.*start)(vectorAt(positions, i, m.getPosition()), yaws ? float(yaws[i]) : 0.0f,
+                   vectorAt(velocities, i, Vec()));
     });
 }
 

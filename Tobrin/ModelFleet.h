@@ -163,6 +163,10 @@ protected:
     void forEachShare(Share share, void* context) const;
 
 private:
+    // initHotStart or initColdStart of a model (both take position, yaw, velocity).
+    using StartCall = void (Model::*)(const Math::Vector<3, double>&, float, const Math::Vector<3, double>&);
+    void initEach(StartCall start, const double* positions, const double* yaws, const double* velocities);
+
     std::unique_ptr<detail::WorkerPool> pool_;  // null: everything on the calling thread
 };
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "Tobrin/AerodyneFleet.h"
@@ -105,7 +106,13 @@ struct Script {
 template <class Fleet>
 class ModelFleetTest : public ::testing::Test {};
 using Fleets = ::testing::Types<HelicopterFleet, AerodyneFleet>;
-TYPED_TEST_SUITE(ModelFleetTest, Fleets);
+struct FleetName {
+    template <class Fleet>
+    static std::string GetName(int) {
+        return std::is_same<Fleet, HelicopterFleet>::value ? "Helicopter" : "Aerodyne";
+    }
+};
+TYPED_TEST_SUITE(ModelFleetTest, Fleets, FleetName);
 
 Vec at(const std::vector<double>& a, std::size_t i) { return Vec(a[3 * i], a[3 * i + 1], a[3 * i + 2]); }
 
