@@ -19,11 +19,12 @@
 // nearly equal size, share 0 on the calling thread and share s always on the
 // same worker; T = 0 means one per core (std::thread::hardware_concurrency),
 // and T is never more than size(). Workers are started by the first simulate
-// (or setThreads) and again only when T changes; between calls they sleep
-// and cost nothing.
-// The other array calls run on the threads of the latest simulate (on the
-// calling thread before the first), so each aircraft's memory stays with the
-// thread that steps it. No allocation is made by any call once the threads
+// (or setThreads) and again only when T changes. A worker that has done its
+// share watches for the next call for 20 us, then sleeps: calls that follow
+// closely are taken up at once, and between a real-time host's frames the
+// workers cost nothing. The other array calls run on the threads of the
+// latest simulate or setThreads (on the calling thread before either), so
+// each aircraft's memory stays with the thread that steps it. No allocation is made by any call once the threads
 // are running. A fleet is driven from one thread at a time; while a call
 // runs, no other thread may touch its models. Models of different fleets
 // share nothing but the atmosphere (sAtmosphere), which they only read.
