@@ -75,8 +75,7 @@ void ModelFleet<Model>::forEachShare(Share share, void* context) const {
 
 template <class Model>
 void ModelFleet<Model>::simulate(double dt, unsigned threads) {
-    setThreads(threads);
-    each([dt](std::size_t, Model& m) { m.simulate(dt); });
+    simulateFrames(dt, 1, threads, [](std::size_t, Model&) {});
 }
 
 template <class Model>

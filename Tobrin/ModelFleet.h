@@ -114,14 +114,23 @@ public:
         forEachShare(
             [](void* c, Model* models, std::size_t begin, std::size_t end) {
                 const Context& x = *static_cast<const Context*>(c);
+                const bool prefetch = end - begin > kPrefetchFrom;
                 for (std::size_t f = 0; f < x.frames; ++f)
                     for (std::size_t i = begin; i < end; ++i) {
+                        if (prefetch && i + 1 < end)
+                            models[i + 1].prefetch();
                         (*x.beforeEach)(i, models[i]);
                         models[i].simulate(x.dt);
                     }
             },
             &context);
     }
+
+    // Aircraft per thread from which each one's successor is prefetched while
+    // it flies: a helicopter and its parts take about 3.3 kB, and 256 of them
+    // fill a 1 MiB L2. A smaller share stays in cache from frame to frame,
+    // where the prefetch would only cost its instructions.
+    static constexpr std::size_t kPrefetchFrom = 256;
 
     // Read-back into out: positions (n x 3, m, body origin, world axes),
     // velocities (n x 3, m/s, world axes), attitudes (n x 3: yaw, pitch,
