@@ -14,18 +14,42 @@ function(expect status regex)
   endif()
 endfunction()
 
-# Bad arguments: a message, the usage, status 2.
-expect(2 "unknown scenario 'no-such'.*usage: tobrin-sim" no-such)
-expect(2 "unknown option '--bogus'.*usage:" taxi --bogus)
+# Bad arguments: a message naming the fault, where the options are, status 2.
+expect(2 "unknown scenario 'no-such'.*Options: tobrin-sim --help" no-such)
+expect(2 "unknown option '--bogus' for taxi.*Options: tobrin-sim taxi --help" taxi --bogus)
 expect(2 "--rate needs a value" taxi --rate)
-expect(2 "--rate wants a frame rate from 10 to 10000 Hz, not '0'" taxi --rate 0)
-expect(2 "--rate wants a frame rate" taxi --rate 60x)
-expect(2 "--every needs --csv" taxi --every 5)
-expect(2 "unexpected argument 'taxi'" damage taxi)
-expect(2 "fleet wants a number of aircraft" fleet lots)
-expect(2 "--seconds and --threads apply to fleet only" taxi --seconds 3)
-expect(2 "do not apply to fleet" fleet 3 --csv ${WORK}/f.csv)
-expect(0 "usage: tobrin-sim.*ground-start.*deck-landing.*taxi.*damage.*fleet" --help)
+expect(2 "--rate: wants a frame rate from 10 to 10000 Hz, not '0'" taxi --rate 0)
+expect(2 "--rate: wants a frame rate from 10 to 10000 Hz, not '60x'" taxi --rate 60x)
+expect(2 "--every requires --csv" taxi --every 5)
+expect(2 "unexpected argument 'taxi' \\(one scenario per run\\)" damage taxi)
+expect(2 "--quiet goes after the scenario: tobrin-sim taxi --quiet" --quiet taxi)
+# Options of the fleet are refused by a scenario and the other way round.
+expect(2 "--threads applies to fleet only, not to taxi" taxi --threads 2)
+expect(2 "--seconds applies to fleet only, not to ground-start" --seconds 3)
+expect(2 "--rate does not apply to fleet" fleet 10 --rate 30)
+expect(2 "--csv does not apply to fleet" fleet 3 --csv ${WORK}/f.csv)
+# Repeats, options and flags alike.
+expect(2 "--csv is given more than once" --csv ${WORK}/a.csv --csv ${WORK}/b.csv)
+expect(2 "--quiet is given more than once" fleet 3 --quiet --quiet)
+expect(2 "--threads is given more than once" fleet 3 --threads 1 --threads 2)
+# Ranges: a negative count and zero give the same message.
+expect(2 "N: wants a number of aircraft from 1 to 10000000, not '-3'" fleet -3)
+expect(2 "N: wants a number of aircraft from 1 to 10000000, not '0'" fleet 0)
+expect(2 "N: wants a number of aircraft from 1 to 10000000, not 'lots'" fleet lots)
+expect(2 "unexpected argument '20'" fleet 10 20)
+expect(2 "--threads: wants a number of threads from 0 to 1024, not '1025'" fleet 3 --threads 1025)
+expect(2 "--seconds: wants a number of seconds above 0, up to 86400, not '0'" fleet 3 --seconds 0)
+# A fleet too big for memory is refused before it starts.
+expect(2 "fleet: 9000000 helicopters would take about [0-9.]+ GB \\([0-9]+ bytes each\\), more than the 4 GB" fleet 9000000)
+
+# Help, per subcommand: the fleet's lists only its own options.
+expect(0 "Usage: tobrin-sim.*--rate HZ.*--csv FILE.*ground-start.*deck-landing.*taxi.*damage.*fleet" --help)
+expect(0 "Usage: tobrin-sim taxi.*--rate HZ.*--plot" taxi --help)
+execute_process(COMMAND ${SIM} fleet --help RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc STREQUAL "0" OR NOT out MATCHES "Usage: tobrin-sim fleet.*N INT.*--seconds S.*--threads T.*--quiet"
+   OR out MATCHES "--rate|--csv|--every|--plot|deck-landing")
+  message(SEND_ERROR "fleet --help: status ${rc}\n${out}")
+endif()
 
 # Outputs that cannot be made: status 3, before the run.
 expect(3 "cannot write the CSV file /nonexistent-dir/x.csv" taxi --quiet --csv /nonexistent-dir/x.csv)
