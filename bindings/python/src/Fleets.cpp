@@ -137,14 +137,22 @@ void defineCommon(py::class_<Fleet>& c) {
             "model(i).set_surface_prop.")
         .def(
             "simulate",
-            [](Fleet& f, double dt, int threads) {
+            [](Fleet& f, double dt, int threads, py::ssize_t frames) {
                 const unsigned t = threadCount(threads);
+                if (frames < 1)
+                    throw py::value_error("frames must be 1 or more, got " + std::to_string(frames));
                 py::gil_scoped_release release;
-                f.simulate(dt, t);
+                if (frames == 1)
+                    f.simulate(dt, t);
+                else
+                    f.simulateFrames(dt, std::size_t(frames), t, [](std::size_t, Model&) {});
             },
-            py::arg("dt"), py::arg("threads") = 0,
+            py::arg("dt"), py::arg("threads") = 0, py::arg("frames") = 1,
             "Advances every aircraft by dt seconds (the host's frame) on `threads` threads (0: one per core), with "
-            "the GIL released. A NaN, infinite or negative dt is ignored, as by the single model.")
+            "the GIL released; `frames` > 1 runs that many frames of dt with the inputs held, the same bits as "
+            "that many calls, each thread through its frames without waiting for the others. A NaN, infinite or "
+            "negative "
+            "dt is ignored, as by the single model.")
         .def(
             "positions", [](const Fleet& f) { return output(f, 3, &Fleet::positions); },
             "Body origins, world axes, m, a new array (n, 3).")

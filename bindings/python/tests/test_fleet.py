@@ -136,3 +136,23 @@ def test_fleet_arrays_are_checked():
     out[:] = 0.0
     assert fleet.positions()[0, 1] > 1.0
     assert fleet.model(-1).get_position() == tuple(fleet.positions()[3])
+
+
+def test_frames_in_one_call_are_the_frames_one_by_one():
+    n = 6
+    positions, yaws = place(n)
+    runs = []
+    for frames_per_call in (1, 30):
+        fleet = tobrin.HelicopterFleet(n)
+        fleet.init_hot_start(positions, yaws)
+        fleet.set_surface(np.zeros(n))
+        fleet.set_controls(None, None, None, np.full(n, 0.4))
+        for _ in range(90 // frames_per_call):
+            if frames_per_call == 1:
+                fleet.simulate(FRAME, 3)
+            else:
+                fleet.simulate(FRAME, 3, frames=frames_per_call)
+        runs.append(fleet.positions().tobytes())
+    assert runs[0] == runs[1]
+    with pytest.raises(ValueError):
+        fleet.simulate(FRAME, 1, frames=0)
