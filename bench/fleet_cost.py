@@ -6,8 +6,9 @@ Flies the script of tobrin-host-loop (N helicopters hot-started on a 30 m
 grid; per frame the ground, centred sticks and pedals, collective 0.385, one
 simulate) through tobrin.HelicopterFleet from Python, checks that the final
 positions have the same digest as the C++ runs (the same bits), and prints
-CPU and wall time per helicopter-second, best of --repeat runs (and the
-median wall time):
+CPU and wall time per helicopter-second, best of --repeat rounds (the runs
+of a round one after the other, so that they see about the same load), and
+the round-by-round spread:
 
     PYTHONPATH=build/bench/python /usr/bin/python3 bench/fleet_cost.py \\
         --host-loop build/bench/bench/tobrin-host-loop --count 2000 --seconds 10 --threads 1 4
@@ -75,32 +76,41 @@ def main():
     args = parser.parse_args()
     n, s, rate = args.count, args.seconds, args.rate
     aircraft_seconds = n * int(round(s * rate)) / rate
-    us = lambda seconds: 1e6 * seconds / aircraft_seconds  # noqa: E731
 
-    print(f"{n} helicopters, {s:g} s at {rate:g} Hz; CPU and wall per helicopter-second, best of {args.repeat}")
+    def us(seconds):
+        return 1e6 * seconds / aircraft_seconds
+
+    print(f"{n} helicopters, {s:g} s at {rate:g} Hz; CPU and wall per helicopter-second, best of {args.repeat} "
+          "(runs interleaved, so that each round sees about the same load)")
+    cpp_labels = ("C++ loop over lone models", "C++ HelicopterFleet, 1 thread") if args.host_loop else ()
+    cpu = {label: [] for label in cpp_labels}
+    wall = {}
     digests = set()
-    cpp = {}
-    if args.host_loop:
-        for label, fleet in (("C++ loop over lone models", False), ("C++ HelicopterFleet, 1 thread", True)):
-            runs = [host_loop(args.host_loop, n, s, rate, fleet) for _ in range(args.repeat)]
-            cpp[label] = min(r[0] for r in runs)
-            digests.update(r[1] for r in runs)
-            print(f"  {label:34s} CPU {us(cpp[label]):6.1f} us")
-    walls = {}
+    for _ in range(args.repeat):
+        for label, fleet in zip(cpp_labels, (False, True)):
+            c, d = host_loop(args.host_loop, n, s, rate, fleet)
+            cpu[label].append(c)
+            digests.add(d)
+        for threads in args.threads:
+            c, w, d, _ = python_fleet(n, s, rate, threads)
+            cpu.setdefault(threads, []).append(c)
+            wall.setdefault(threads, []).append(w)
+            digests.add(d)
+    for label in cpp_labels:
+        print(f"  {label:34s} CPU {us(min(cpu[label])):6.1f} us")
     for threads in args.threads:
-        runs = [python_fleet(n, s, rate, threads) for _ in range(args.repeat)]
-        cpu, wall = min(r[0] for r in runs), min(r[1] for r in runs)
-        median = float(np.median([r[1] for r in runs]))
-        walls[threads] = wall
-        digests.update(r[2] for r in runs)
         print(f"  Python HelicopterFleet, {threads:2d} thread{'s' if threads > 1 else ' '}   "
-              f"CPU {us(cpu):6.1f} us, wall {us(wall):6.1f} us ({wall:.2f} s; median of the runs {median:.2f} s)")
-        if threads == 1 and cpp:
-            for label, c in cpp.items():
-                print(f"    Python fleet CPU against the {label}: {100 * (cpu / c - 1):+.1f} %")
-    for threads, wall in walls.items():
-        if threads != 1 and 1 in walls:
-            print(f"  wall-time speed-up of {threads} threads over 1: {walls[1] / wall:.2f}x")
+              f"CPU {us(min(cpu[threads])):6.1f} us, wall {us(min(wall[threads])):6.1f} us "
+              f"({min(wall[threads]):.2f} s; median {float(np.median(wall[threads])):.2f} s)")
+    if 1 in cpu:
+        for label in cpp_labels:
+            rounds = [p / c - 1 for p, c in zip(cpu[1], cpu[label])]
+            print(f"  Python fleet (1 thread) CPU against the {label}: best of each {100 * (min(cpu[1]) / min(cpu[label]) - 1):+.1f} %, "
+                  f"round by round {100 * min(rounds):+.1f} % .. {100 * max(rounds):+.1f} % (median {100 * float(np.median(rounds)):+.1f} %)")
+    for threads in args.threads:
+        if threads != 1 and 1 in wall:
+            print(f"  wall-time speed-up of {threads} threads over 1: best {min(wall[1]) / min(wall[threads]):.2f}x, "
+                  f"medians {float(np.median(wall[1])) / float(np.median(wall[threads])):.2f}x")
     print("  final positions: " + ("the same bits in every run" if len(digests) == 1 else f"DIFFER: {digests}"))
     return 0 if len(digests) == 1 else 1
 
