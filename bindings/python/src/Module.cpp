@@ -5,6 +5,7 @@
 
 PYBIND11_MODULE(_tobrin, m) {
     m.doc() = "Tobrin flight models (C++), the extension module of the package tobrin.";
+    m.attr("__version__") = TOBRIN_VERSION;
     tobrin_py::defineRecords(m);
     tobrin_py::defineParts(m);
     tobrin_py::defineAtmosphere(m);

@@ -11,7 +11,7 @@ numbers (a list, a numpy array) is accepted.
 """
 
 from ._tobrin import *  # noqa: F401,F403
-from ._tobrin import __doc__ as _module_doc  # noqa: F401
+from ._tobrin import __version__  # noqa: F401
 from . import env  # noqa: F401
 
 __all__ = [name for name in dir() if not name.startswith("_") and name != "env"] + ["env"]
