@@ -378,8 +378,9 @@ TOBRIN_C_API void tobrin_helicopter_fleet_destroy(TobrinHelicopterFleet* fleet);
 TOBRIN_C_API void tobrin_aerodyne_fleet_destroy(TobrinAerodyneFleet* fleet);
 TOBRIN_C_API size_t tobrin_helicopter_fleet_size(const TobrinHelicopterFleet* fleet);
 TOBRIN_C_API size_t tobrin_aerodyne_fleet_size(const TobrinAerodyneFleet* fleet);
-/* Aircraft i, owned by the fleet (valid until it is destroyed; not while
- * simulate runs), or NULL for i out of range. */
+/* Aircraft i, owned by the fleet (valid until the fleet is destroyed; never
+ * pass it to a destroy function; not to be used while simulate runs), or NULL
+ * for i out of range. */
 TOBRIN_C_API TobrinHelicopter* tobrin_helicopter_fleet_model(TobrinHelicopterFleet* fleet, size_t i);
 TOBRIN_C_API TobrinAerodyne* tobrin_aerodyne_fleet_model(TobrinAerodyneFleet* fleet, size_t i);
 

@@ -110,7 +110,8 @@ class HoverEnv:
     Parameters: ``num_envs`` aircraft; ``target_height`` m over the pad;
     ``frame`` seconds per step (the controls hold over a frame);
     ``episode_seconds`` before an aircraft's episode is truncated; ``threads``
-    for the fleet (0: one per core); ``init`` an ``AIHelicopterInit`` (None:
+    for the fleet (0: one per core; more than one pays from a few hundred
+    aircraft on, below that the hand-over costs more); ``init`` an ``AIHelicopterInit`` (None:
     the defaults); ``fuel`` kg at every start.
 
     Observation: float32 array ``(num_envs, 13)``, columns as in
@@ -132,7 +133,7 @@ class HoverEnv:
     metadata = {"render_modes": [], "autoreset_mode": "NextStep"}
     render_mode = None
 
-    def __init__(self, num_envs=16, target_height=10.0, frame=0.05, episode_seconds=30.0, threads=0, init=None,
+    def __init__(self, num_envs=16, target_height=10.0, frame=0.05, episode_seconds=30.0, threads=1, init=None,
                  fuel=800.0):
         if int(num_envs) != num_envs or num_envs < 1:
             raise ValueError("num_envs must be a positive integer")
