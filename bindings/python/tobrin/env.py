@@ -110,8 +110,10 @@ class HoverEnv:
     Parameters: ``num_envs`` aircraft; ``target_height`` m over the pad;
     ``frame`` seconds per step (the controls hold over a frame);
     ``episode_seconds`` before an aircraft's episode is truncated; ``threads``
-    for the fleet (0: one per core; more than one pays from a few hundred
-    aircraft on, below that the hand-over costs more); ``init`` an ``AIHelicopterInit`` (None:
+    for the fleet (0: one per core). Every step makes several array calls,
+    each handed to all the fleet's threads: on a shared 16-core machine 256
+    aircraft stepped 1,580 times a second on one thread, 2,610 on four and
+    345 on all sixteen, so one thread is the default; ``init`` an ``AIHelicopterInit`` (None:
     the defaults); ``fuel`` kg at every start.
 
     Observation: float32 array ``(num_envs, 13)``, columns as in
