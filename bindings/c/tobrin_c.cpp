@@ -173,8 +173,24 @@ AIHelicopterInit toCpp(const TobrinHelicopterInit& c) {
 
 void fromCpp(const AIAerodyneInit& r, TobrinAerodyneInit& c) { TOBRIN_C_AERODYNE_FIELDS(TOBRIN_C_FROM_CPP) }
 
-void fromCpp(const AIHelicopterInit& r, TobrinHelicopterInit& c){TOBRIN_C_AERODYNE_FIELDS(TOBRIN_C_FROM_CPP)
-                                                                     TOBRIN_C_HELICOPTER_FIELDS(TOBRIN_C_FROM_CPP)}
+void fromCpp(const AIHelicopterInit& r, TobrinHelicopterInit& c) {
+    TOBRIN_C_AERODYNE_FIELDS(TOBRIN_C_FROM_CPP)
+    TOBRIN_C_HELICOPTER_FIELDS(TOBRIN_C_FROM_CPP)
+}
+
+// Aircraft i of a fleet as a handle, or null (with the failure recorded).
+template <class F>
+auto fleetModel(F* fleet, size_t i) -> decltype(handle(&cpp(fleet)->model(i))) {
+    if (!fleet) {
+        fail(TOBRIN_ERROR_NULL, "fleet is NULL");
+        return nullptr;
+    }
+    if (i >= cpp(fleet)->size()) {
+        fail(TOBRIN_ERROR_INVALID, "no aircraft with that index");
+        return nullptr;
+    }
+    return handle(&cpp(fleet)->model(i));
+}
 
 // The models' built-in atmosphere, which is a standard one.
 Weather::StandardAtmosphere& builtInAtmosphere() {
@@ -613,21 +629,9 @@ TobrinStatus tobrin_aerodyne_fleet_create(size_t n, const TobrinAerodyneInit* in
 void tobrin_helicopter_fleet_destroy(TobrinHelicopterFleet* fleet) { delete cpp(fleet); }
 void tobrin_aerodyne_fleet_destroy(TobrinAerodyneFleet* fleet) { delete cpp(fleet); }
 
-TobrinHelicopter* tobrin_helicopter_fleet_model(TobrinHelicopterFleet* fleet, size_t i) {
-    if (!fleet || i >= cpp(fleet)->size()) {
-        fail(fleet ? TOBRIN_ERROR_INVALID : TOBRIN_ERROR_NULL, fleet ? "no aircraft with that index" : "fleet is NULL");
-        return nullptr;
-    }
-    return handle(&cpp(fleet)->model(i));
-}
+TobrinHelicopter* tobrin_helicopter_fleet_model(TobrinHelicopterFleet* fleet, size_t i) { return fleetModel(fleet, i); }
 
-TobrinAerodyne* tobrin_aerodyne_fleet_model(TobrinAerodyneFleet* fleet, size_t i) {
-    if (!fleet || i >= cpp(fleet)->size()) {
-        fail(fleet ? TOBRIN_ERROR_INVALID : TOBRIN_ERROR_NULL, fleet ? "no aircraft with that index" : "fleet is NULL");
-        return nullptr;
-    }
-    return handle(&cpp(fleet)->model(i));
-}
+TobrinAerodyne* tobrin_aerodyne_fleet_model(TobrinAerodyneFleet* fleet, size_t i) { return fleetModel(fleet, i); }
 
 // The calls both fleets share, forwarded to ModelFleet's; they throw only
 // std::system_error (threads that cannot be started), mapped as anything else.

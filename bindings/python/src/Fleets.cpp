@@ -62,6 +62,16 @@ unsigned threadCount(int threads) {
     return unsigned(threads);
 }
 
+// A start call (hot or cold) over the arrays.
+template <class Fleet, class Base>
+auto startCall(void (Base::*start)(const double*, const double*, const double*)) {
+    return [start](Fleet& f, const py::object& positions, const py::object& yaws, const py::object& velocities) {
+        Doubles a, b, v;
+        (f.*start)(input(positions, f.size(), 3, "positions", a), input(yaws, f.size(), 1, "yaws", b),
+                   input(velocities, f.size(), 3, "velocities", v));
+    };
+}
+
 const char* kArraysDoc =
     "Arrays: one value per aircraft (shape (n,)) or one vector per aircraft (shape (n, 3), x, y, z; world axes, y "
     "up). Units as for a single model: m, m/s, rad, kg. Aircraft i evolves bit for bit as a lone model given the "
@@ -93,25 +103,13 @@ void defineCommon(py::class_<Fleet>& c) {
                 f.setFuel(p);
             },
             py::arg("fuel"), "Fuel on board of each aircraft, kg, shape (n,) (negative gives 0).")
-        .def(
-            "init_hot_start",
-            [](Fleet& f, const py::object& positions, const py::object& yaws, const py::object& velocities) {
-                Doubles a, b, v;
-                f.initHotStart(input(positions, f.size(), 3, "positions", a), input(yaws, f.size(), 1, "yaws", b),
-                               input(velocities, f.size(), 3, "velocities", v));
-            },
-            py::arg("positions"), py::arg("yaws"), py::arg("velocities") = py::none(),
-            "init_hot_start on each aircraft: positions (n, 3) of the body origin, m (None: where each is); yaws "
-            "(n,), rad, + nose from +x toward -z (None: 0); velocities (n, 3), m/s (None: at rest).")
-        .def(
-            "init_cold_start",
-            [](Fleet& f, const py::object& positions, const py::object& yaws, const py::object& velocities) {
-                Doubles a, b, v;
-                f.initColdStart(input(positions, f.size(), 3, "positions", a), input(yaws, f.size(), 1, "yaws", b),
-                                input(velocities, f.size(), 3, "velocities", v));
-            },
-            py::arg("positions"), py::arg("yaws"), py::arg("velocities") = py::none(),
-            "init_cold_start on each aircraft (everything off), arrays as for init_hot_start.")
+        .def("init_hot_start", startCall<Fleet>(&Fleet::initHotStart), py::arg("positions"), py::arg("yaws"),
+             py::arg("velocities") = py::none(),
+             "init_hot_start on each aircraft: positions (n, 3) of the body origin, m (None: where each is); yaws "
+             "(n,), rad, + nose from +x toward -z (None: 0); velocities (n, 3), m/s (None: at rest).")
+        .def("init_cold_start", startCall<Fleet>(&Fleet::initColdStart), py::arg("positions"), py::arg("yaws"),
+             py::arg("velocities") = py::none(),
+             "init_cold_start on each aircraft (everything off), arrays as for init_hot_start.")
         .def(
             "set_controls",
             [](Fleet& f, const py::object& sx, const py::object& sz, const py::object& r, const py::object& t) {
