@@ -96,40 +96,72 @@ void AIRotor::init(const AIRotorInit& p) {
     thrustFactor = p.thrustFactor;
 }
 
-double AIRotor::calcRotorThrust(double v, double& torque) {
-    const double R = diam / 2.0;
-    // The yaw rate enters the tip speed as it stands, not scaled by the radius.
-    double U = R * omega - double(omegaSign) * body->getRotateSpeed_l().y;
-    if (U < kMinTipSpeed) U = kMinTipSpeed;
+namespace {
 
-    const double axial = airSpeed * sinInflow - v;
-    const double phi = std::atan(axial / U);
-    const double W2 = (kInPlaneShare * cosInflow * cosInflow + sinInflow * sinInflow) * airSpeed * airSpeed + U * U -
-                      2.0 * airSpeed * v * sinInflow + v * v;
-    const double q = 0.5 * airDensity * W2;
+// What the blade element and the momentum balance read from the rotor, the
+// body and the air: fixed for the whole iteration of one step, so it is worked
+// out once per step, each value by the very expression (operands and order)
+// the per-pass formulas below would use.
+struct Disc {
+    double R;            // rotor radius, m
+    double U;            // tip speed, m/s, at least kMinTipSpeed
+    double axialAir;     // airSpeed * sinInflow
+    double W2Base;       // squared relative air without the induced terms, (m/s)^2
+    double twoAirSpeed;  // 2 * airSpeed
+    double sinInflow;
+    double halfRho;     // 0.5 * airDensity
+    double halfBlades;  // 0.5 * bladesNum
+    double bladeChord;
+    double thrustFactor;
+    double pitch;
+    double momentumMass;  // 2 rho A, kg/m^3 m^2
+    double e;             // airSpeed^2
+    double a;             // |2 airSpeed sinInflow|
+};
 
-    const double alpha = phi + pitch;
+// Blade-element state of one trial: the thrust and what the aerodynamic
+// torque is made of. Only the last trial's torque is wanted, so the step works
+// it out once from these, after the iteration.
+struct BladeElement {
+    double phi;  // inflow angle at the blade, rad
+    double L;    // lift, N: the thrust
+    double D;    // drag, N
+};
+
+// Blade element for a trial induced velocity v, m/s.
+inline BladeElement rotorThrust(const Disc& k, double v) {
+    const double axial = k.axialAir - v;
+    const double phi = std::atan(axial / k.U);
+    const double W2 = k.W2Base - k.twoAirSpeed * v * k.sinInflow + v * v;
+    const double q = k.halfRho * W2;
+
+    const double alpha = phi + k.pitch;
     const double CL = kLiftSlope * alpha / kRadPerDeg;
     const double CD = kDrag0 + kDrag1 * alpha + kDrag2 * alpha * alpha;
-    const double blade = 0.5 * double(bladesNum) * q * R * bladeChord;
-    const double L = CL * blade * thrustFactor;
-    const double D = CD * blade;
-
-    torque = R * (D * std::cos(phi) - L * std::sin(phi));
-    return L;
+    const double blade = k.halfBlades * q * k.R * k.bladeChord;
+    BladeElement b;
+    b.phi = phi;
+    b.L = CL * blade * k.thrustFactor;
+    b.D = CD * blade;
+    return b;
 }
 
-double AIRotor::calcRotorInductiveSpeed(double T) {
-    const double A = kPi * diam * diam / 4.0;
-    const double m = 2.0 * airDensity * A;
+// Aerodynamic torque about the shaft of a blade element, N m.
+inline double rotorTorque(const Disc& k, const BladeElement& b) {
+    return k.R * (b.D * std::cos(b.phi) - b.L * std::sin(b.phi));
+}
+
+// Momentum-theory induced velocity for a thrust T, m/s, signed like it.
+inline double rotorInductiveSpeed(const Disc& k, double T) {
     // No disc or no air (a host atmosphere above its table may report a
     // density of 0): nothing to accelerate, no induced flow, and no 0/0.
-    if (!(m > 0.0)) return 0.0;
+    if (!(k.momentumMass > 0.0))
+        return 0.0;
 
-    const double c = T / m;
+    const double c = T / k.momentumMass;
     const double d = c * c;
-    const double e = airSpeed * airSpeed;
-    const double a = std::fabs(2.0 * airSpeed * sinInflow);
+    const double e = k.e;
+    const double a = k.a;
     // x^2 ((V|sin| + x)^2 + (V cos)^2) = (T / 2 rho A)^2 as a quartic in x.
     auto f = [&](double x) { return x * x * x * x + a * x * x * x + e * x * x - d; };
     auto df = [&](double x) { return 4.0 * x * x * x + 3.0 * a * x * x + 2.0 * e * x; };
@@ -159,15 +191,19 @@ double AIRotor::calcRotorInductiveSpeed(double T) {
         xPrev = x;
         x = x - fx / df(x);
         ++steps;
-        if (!(std::fabs(xPrev - x) > kRootTolerance && steps < kNewtonSteps)) break;
+        if (!(std::fabs(xPrev - x) > kRootTolerance && steps < kNewtonSteps))
+            break;
         fx = f(x);
     }
     // A search that used up its steps (slow near a multiple root at zero
     // thrust) settles between its last two points.
-    if (steps == kNewtonSteps) x = (x + xPrev) / 2.0;
+    if (steps == kNewtonSteps)
+        x = (x + xPrev) / 2.0;
 
     return T > 0.0 ? x : -x;
 }
+
+}  // namespace
 
 void AIRotor::doSimulate() {
     if (destroyed || fixed) {
@@ -190,23 +226,48 @@ void AIRotor::doSimulate() {
     sinInflow = airSpeed > kStillAir ? r.y / airSpeed : -1.0;
     cosInflow = std::cos(std::asin(sinInflow));
 
+    // The iteration's fixed inputs. The yaw rate enters the tip speed as it
+    // stands, not scaled by the radius.
+    Disc disc;
+    disc.R = diam / 2.0;
+    disc.U = disc.R * omega - double(omegaSign) * body->getRotateSpeed_l().y;
+    if (disc.U < kMinTipSpeed)
+        disc.U = kMinTipSpeed;
+    disc.axialAir = airSpeed * sinInflow;
+    disc.W2Base =
+        (kInPlaneShare * cosInflow * cosInflow + sinInflow * sinInflow) * airSpeed * airSpeed + disc.U * disc.U;
+    disc.twoAirSpeed = 2.0 * airSpeed;
+    disc.sinInflow = sinInflow;
+    disc.halfRho = 0.5 * airDensity;
+    disc.halfBlades = 0.5 * double(bladesNum);
+    disc.bladeChord = bladeChord;
+    disc.thrustFactor = thrustFactor;
+    disc.pitch = pitch;
+    disc.momentumMass = 2.0 * airDensity * (kPi * diam * diam / 4.0);
+    disc.e = airSpeed * airSpeed;
+    disc.a = std::fabs(2.0 * airSpeed * sinInflow);
+
     // Thrust and induced velocity that agree: averaging first, then damped
     // steps from the estimate the averaging last started from.
-    double Q = 0.0;
+    BladeElement blade{};
     double t = kFlowStart;
-    flowVelocity = kFlowStart;
+    double flow = kFlowStart;
     for (int i = 0; i < kPasses; ++i) {
         if (i < kHalvingPasses) {
-            t = flowVelocity;
-            thrust = calcRotorThrust(t, Q);
-            flowVelocity = (calcRotorInductiveSpeed(thrust) + t) / 2.0;
+            t = flow;
+            blade = rotorThrust(disc, t);
+            flow = (rotorInductiveSpeed(disc, blade.L) + t) / 2.0;
         } else {
-            thrust = calcRotorThrust(t, Q);
-            flowVelocity = calcRotorInductiveSpeed(thrust);
-            t = t + kDamping * (flowVelocity - t);
+            blade = rotorThrust(disc, t);
+            flow = rotorInductiveSpeed(disc, blade.L);
+            t = t + kDamping * (flow - t);
         }
-        if (std::fabs(t - flowVelocity) <= kFlowTolerance) break;
+        if (std::fabs(t - flow) <= kFlowTolerance)
+            break;
     }
+    thrust = blade.L;
+    flowVelocity = flow;
+    const double Q = rotorTorque(disc, blade);
 
     // A rotor without a nominal speed cannot be driven, and neither its
     // brake test nor its drive cap is defined: it stays at rest.

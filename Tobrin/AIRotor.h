@@ -116,11 +116,6 @@ public:
 
 private:
     void doSimulate() override;
-    // Blade-element thrust for a trial induced velocity v, m/s; the
-    // aerodynamic torque about the shaft goes to `torque`, N m.
-    double calcRotorThrust(double v, double& torque);
-    // Momentum-theory induced velocity for a thrust, m/s, signed like it.
-    double calcRotorInductiveSpeed(double thrust);
 };
 
 }  // namespace Tobrin
