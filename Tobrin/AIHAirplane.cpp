@@ -146,9 +146,7 @@ void AIHAirplane::doSimulate() {
         const double V = Math::length(va);
         if (V > kMinAirspeed) {
             const Vec u = va / V;
-            double azimuth = 0.0, theta = 0.0;
-            calcSolidAzimuthAndSolidAngleOfAttackByVector3D(u, &azimuth, &theta);
-            const double s = std::sin(theta);
+            const double s = std::sin(calcSolidAngleOfAttackByVector3D(u));
             const double cd = s * s * (dragCoef90 - dragCoef0) + dragCoef0;
             force_l -= u * (cd * 0.5 * rho * V * V * dragArea);
         }
