@@ -152,7 +152,10 @@ inline double rotorTorque(const Disc& k, const BladeElement& b) {
 }
 
 // Momentum-theory induced velocity for a thrust T, m/s, signed like it.
-inline double rotorInductiveSpeed(const Disc& k, double T) {
+// bracket: where the last bracket search ended (see below); the rotor keeps
+// it from pass to pass and step to step. It says where the search starts
+// looking, never what it finds.
+inline double rotorInductiveSpeed(const Disc& k, double T, int& bracket) {
     // No disc or no air (a host atmosphere above its table may report a
     // density of 0): nothing to accelerate, no induced flow, and no 0/0.
     if (!(k.momentumMass > 0.0))
@@ -170,18 +173,51 @@ inline double rotorInductiveSpeed(const Disc& k, double T) {
     // found. The bracket moves by its own width, so every lo after the first
     // is the previous hi (both stay even integers, exactly) and takes over its
     // f; so does Newton's start, when the search stopped at a sign change.
-    double lo = 0.0, hi = kBracketWidth;
-    double fLo = f(lo), fHi = 0.0;
+    double hi = kBracketWidth, fHi = 0.0;
     bool fHiKnown = false;
-    for (int shifts = 0; shifts < kBracketShifts; ++shifts) {
-        fHi = f(hi);
-        if (!(fLo * fHi > 0.0)) {
-            fHiKnown = true;
-            break;
+    if (std::isfinite(a) && std::isfinite(e) && std::isfinite(d)) {
+        // The walk below, without walking. With a, e and d finite, f(0) is
+        // exactly -d <= 0, and f as computed (each product and sum rounded,
+        // all terms >= 0 for x >= 0) never falls as x grows, since rounding
+        // is monotone. So the walk's test fLo * fHi > 0 holds exactly while
+        // f(hi) < 0 (the product of two such negatives is at least 2^-96,
+        // no underflow), and the walk stops at the first hi = 2n, n = 1..30,
+        // with f(hi) >= 0, or runs out at n = 31. That n is found here from
+        // where the last search ended, which over the passes of a step
+        // rarely moves, in two evaluations instead of n + 1.
+        auto fAt = [&](int n) { return f(kBracketWidth * double(n)); };
+        int n = std::min(std::max(bracket, 1), kBracketShifts + 1);
+        fHi = fAt(n);
+        if (n > kBracketShifts || fHi >= 0.0) {
+            while (n > 1) {
+                const double fBelow = fAt(n - 1);
+                if (!(fBelow >= 0.0))
+                    break;
+                --n;
+                fHi = fBelow;
+            }
+        } else {
+            do {
+                ++n;
+                fHi = fAt(n);
+            } while (n <= kBracketShifts && !(fHi >= 0.0));
         }
-        lo += kBracketWidth;
-        hi += kBracketWidth;
-        fLo = fHi;
+        bracket = n;
+        hi = kBracketWidth * double(n);
+        fHiKnown = true;
+    } else {
+        double lo = 0.0;
+        double fLo = f(lo);
+        for (int shifts = 0; shifts < kBracketShifts; ++shifts) {
+            fHi = f(hi);
+            if (!(fLo * fHi > 0.0)) {
+                fHiKnown = true;
+                break;
+            }
+            lo += kBracketWidth;
+            hi += kBracketWidth;
+            fLo = fHi;
+        }
     }
 
     double x = hi, xPrev = hi;
@@ -250,16 +286,17 @@ void AIRotor::doSimulate() {
     // Thrust and induced velocity that agree: averaging first, then damped
     // steps from the estimate the averaging last started from.
     BladeElement blade{};
+    int bracket = bracketHint_;
     double t = kFlowStart;
     double flow = kFlowStart;
     for (int i = 0; i < kPasses; ++i) {
         if (i < kHalvingPasses) {
             t = flow;
             blade = rotorThrust(disc, t);
-            flow = (rotorInductiveSpeed(disc, blade.L) + t) / 2.0;
+            flow = (rotorInductiveSpeed(disc, blade.L, bracket) + t) / 2.0;
         } else {
             blade = rotorThrust(disc, t);
-            flow = rotorInductiveSpeed(disc, blade.L);
+            flow = rotorInductiveSpeed(disc, blade.L, bracket);
             t = t + kDamping * (flow - t);
         }
         if (std::fabs(t - flow) <= kFlowTolerance)
@@ -267,6 +304,7 @@ void AIRotor::doSimulate() {
     }
     thrust = blade.L;
     flowVelocity = flow;
+    bracketHint_ = bracket;
     const double Q = rotorTorque(disc, blade);
 
     // A rotor without a nominal speed cannot be driven, and neither its

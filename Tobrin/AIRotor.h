@@ -116,6 +116,10 @@ public:
 
 private:
     void doSimulate() override;
+
+    // Where the induced-velocity root search last found its bracket: only
+    // where the next search starts looking, never what it finds.
+    int bracketHint_ = 0;
 };
 
 }  // namespace Tobrin
