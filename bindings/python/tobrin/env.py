@@ -111,9 +111,10 @@ class HoverEnv:
     ``frame`` seconds per step (the controls hold over a frame);
     ``episode_seconds`` before an aircraft's episode is truncated; ``threads``
     for the fleet (0: one per core). Every step makes several array calls,
-    each handed to all the fleet's threads: on a shared 16-core machine 256
-    aircraft stepped 1,580 times a second on one thread, 2,610 on four and
-    345 on all sixteen, so one thread is the default; ``init`` an ``AIHelicopterInit`` (None:
+    each handed to all the fleet's threads, so one thread is the default:
+    it is the fastest for tens of aircraft, and for hundreds a few threads
+    pay (256 aircraft on a shared 16-core machine: 1,300 steps a second on
+    one thread, 3,400 on four); ``init`` an ``AIHelicopterInit`` (None:
     the defaults); ``fuel`` kg at every start.
 
     Observation: float32 array ``(num_envs, 13)``, columns as in
