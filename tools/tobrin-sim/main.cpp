@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "Plot.h"
 #include "Scenario.h"
 #include "Telemetry.h"
+#include "Viewers.h"
 
 using namespace TobrinSim;
 
@@ -83,6 +85,7 @@ struct Args {
     FleetOptions fleet;
     bool fleetOptionGiven = false;
     bool help = false;
+    ViewerOptions viewers;
 };
 
 // Reads the arguments into a; an empty result means they were fine.
@@ -96,12 +99,23 @@ std::string parse(int argc, char** argv, Args& a) {
         } else if (arg == "--quiet") {
             a.quiet = true;
         } else if (arg == "--rate" || arg == "--csv" || arg == "--every" || arg == "--plot" || arg == "--seconds" ||
-                   arg == "--threads") {
+                   arg == "--threads" || arg == "--fgfs" || arg == "--acmi" || arg == "--origin" || arg == "--speed") {
             const char* v = value();
             if (!v) return arg + " needs a value";
             double d = 0.0;
             long n = 0;
-            if (arg == "--rate") {
+            if (arg == "--fgfs") {
+                a.viewers.fgfs = v;
+            } else if (arg == "--acmi") {
+                a.viewers.acmi = v;
+            } else if (arg == "--origin") {
+                std::string why;
+                if (!parseOrigin(v, &a.viewers.origin, &why)) return why;
+                a.viewers.originGiven = true;
+            } else if (arg == "--speed") {
+                if (!parseNumber(v, &d) || d <= 0.0) return "--speed wants a positive factor";
+                a.viewers.speed = d;
+            } else if (arg == "--rate") {
                 if (!parseNumber(v, &d) || d < 10.0 || d > 10000.0)
                     return "--rate wants a frame rate from 10 to 10000 Hz, not '" + std::string(v) + "'";
                 a.rate = d;
@@ -211,8 +225,29 @@ int main(int argc, char** argv) {
     RunConfig cfg;
     cfg.rate = a.rate;
     Recorder recorder(a.quiet, csv.isOpen() ? &csv : nullptr, !a.plot.empty());
+    ViewerSession viewers;
+    {
+        std::string why;
+        bool fileError = false;
+        if (!viewers.open(a.viewers, *scenario, a.rate, std::int64_t(std::time(nullptr)), &why, &fileError)) {
+            std::fprintf(stderr, "tobrin-sim: %s\n", why.c_str());
+            return fileError ? kOutput : kUsage;
+        }
+    }
+    ObserverList observers;
+    viewers.addTo(observers);
+    observers.add(&recorder);
     const auto t0 = std::chrono::steady_clock::now();
-    const Outcome out = run(*scenario, cfg, &recorder);
+    const Outcome out = run(*scenario, cfg, &observers);
+    {
+        std::string why;
+        if (!viewers.finish(&why)) {
+            std::fprintf(stderr, "tobrin-sim: %s\n", why.c_str());
+            if (out.ok) return kOutput;
+        }
+        const std::string line = viewers.summary();
+        if (!line.empty()) std::printf("%s\n", line.c_str());
+    }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
     int status = out.ok ? kPassed : kFailed;

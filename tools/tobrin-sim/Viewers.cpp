@@ -1,0 +1,253 @@
+#include "Viewers.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "FlightGearPacket.h"
+
+namespace TobrinSim {
+
+namespace {
+constexpr double kDeg = 180.0 / 3.14159265358979323846;
+}
+
+void Pacer::onSample(const Sample& s, bool) {
+    if (!(speed_ > 0.0))
+        return;
+    if (!started_) {
+        started_ = true;
+        t0_ = s.time;
+        wall0_ = std::chrono::steady_clock::now();
+        return;
+    }
+    const auto due = wall0_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>((s.time - t0_) / speed_));
+    std::this_thread::sleep_until(due);
+}
+
+int framesPerPacket(double rate, double speed, double packetsPerSecond) {
+    const double n = std::floor(rate * speed / packetsPerSecond);
+    return n < 1.0 ? 1 : n > 1e6 ? 1000000 : int(n);
+}
+
+int framesPerRecord(double rate, double perSecond) {
+    const double n = std::round(rate / perSecond);
+    return n < 1.0 ? 1 : int(n);
+}
+
+void FlightGearStream::onSample(const Sample& s, bool) {
+    if (count_++ % every_ != 0)
+        return;
+    const FlightGearPacket p = flightGearPacket(s, frame_, helicopter_, std::uint32_t(std::time(nullptr)));
+    unsigned char wire[FlightGearPacket::kSize];
+    p.encode(wire);
+    socket_.send(wire, sizeof wire);
+}
+
+// ---------------------------------------------------------------- ACMI
+
+AcmiWriter::~AcmiWriter() { close(); }
+
+std::string AcmiWriter::escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ',' || c == '\\')
+            out += '\\';
+        if (c == '\n') {
+            out += "\\\n";
+            continue;
+        }
+        if (c == '\r')
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+bool AcmiWriter::open(const std::string& path, const Origin& origin, std::int64_t unixTime, const std::string& title) {
+    close();
+    file_ = std::fopen(path.c_str(), "w");
+    if (!file_)
+        return false;
+    failed_ = false;
+    moment_ = -1.0;
+    refLat_ = origin.latitude;
+    refLon_ = origin.longitude;
+    const std::time_t t = std::time_t(unixTime);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::fprintf(file_, "FileType=text/acmi/tacview\nFileVersion=2.2\n");
+    std::fprintf(file_, "0,ReferenceTime=%s\n", when);
+    std::fprintf(file_, "0,ReferenceLongitude=%.7f\n0,ReferenceLatitude=%.7f\n", refLon_, refLat_);
+    std::fprintf(file_, "0,DataSource=tobrin-sim\n0,DataRecorder=tobrin-sim\n0,Title=%s\n", escape(title).c_str());
+    return true;
+}
+
+void AcmiWriter::moment(double t) {
+    if (!file_ || t == moment_)
+        return;
+    moment_ = t;
+    std::fprintf(file_, "#%.3f\n", t);
+}
+
+void AcmiWriter::object(std::uint64_t id, const Geodetic& g, double roll, double pitch, double heading,
+                        const std::string& properties) {
+    if (!file_)
+        return;
+    // Longitude and latitude from the reference, in degrees: 1e-7 deg is about a centimetre.
+    double dLon = g.longitude * kDeg - refLon_;
+    if (dLon > 180.0)
+        dLon -= 360.0;
+    if (dLon < -180.0)
+        dLon += 360.0;
+    std::fprintf(file_, "%llx,T=%.7f|%.7f|%.2f|%.2f|%.2f|%.2f%s%s\n", (unsigned long long)id, dLon,
+                 g.latitude * kDeg - refLat_, g.altitude, roll * kDeg, pitch * kDeg, heading * kDeg,
+                 properties.empty() ? "" : ",", properties.c_str());
+    if (std::ferror(file_))
+        failed_ = true;
+}
+
+void AcmiWriter::message(std::uint64_t id, const std::string& text) {
+    if (!file_)
+        return;
+    std::fprintf(file_, "0,Event=Message|%llx|%s\n", (unsigned long long)id, escape(text).c_str());
+}
+
+bool AcmiWriter::close() {
+    if (!file_)
+        return !failed_;
+    if (std::ferror(file_))
+        failed_ = true;
+    if (std::fclose(file_) != 0)
+        failed_ = true;
+    file_ = nullptr;
+    return !failed_;
+}
+
+AcmiRecorder::AcmiRecorder(AcmiWriter& writer, const LocalFrame& frame, const std::string& type,
+                           const std::string& name, int everyFrames)
+    : writer_(writer), frame_(frame), type_(type), name_(name), every_(everyFrames < 1 ? 1 : everyFrames) {}
+
+void AcmiRecorder::onSample(const Sample& s, bool phaseChanged) {
+    const bool due = count_++ % every_ == 0;
+    if (due || phaseChanged)
+        write(s, phaseChanged);
+    else
+        last_ = s;
+    lastWritten_ = due || phaseChanged;
+}
+
+void AcmiRecorder::finish() {
+    if (!lastWritten_)
+        write(last_, false);
+    lastWritten_ = true;
+}
+
+void AcmiRecorder::write(const Sample& s, bool phaseChanged) {
+    writer_.moment(s.time);
+    double roll, pitch, heading;
+    frame_.attitude(s.axes, &roll, &pitch, &heading);
+    std::string props;
+    if (!declared_)
+        props = "Type=" + type_ + ",Name=" + AcmiWriter::escape(name_);
+    writer_.object(kAircraftId, frame_.toGeodetic(s.x, s.y, s.z), roll, pitch, heading, props);
+    if (s.ship) {
+        std::string shipProps;
+        if (!declared_) {
+            char size[96];
+            std::snprintf(size, sizeof size, ",Length=%.1f,Width=%.1f,Height=%.1f", vessel_.length, vessel_.beam,
+                          vessel_.deckHeight);
+            shipProps = std::string("Type=Sea+Watercraft,Name=ship") + size;
+        }
+        // The ship's waterline: the sea lies at world y = 0.
+        const double yaw[3][3] = {{std::cos(s.shipYaw), 0.0, -std::sin(s.shipYaw)},
+                                  {0.0, 1.0, 0.0},
+                                  {std::sin(s.shipYaw), 0.0, std::cos(s.shipYaw)}};
+        double r, p, h;
+        frame_.attitude(yaw, &r, &p, &h);
+        writer_.object(kShipId, frame_.toGeodetic(s.shipX, 0.0, s.shipZ), r, p, h, shipProps);
+    }
+    declared_ = true;
+    if (phaseChanged)
+        writer_.message(kAircraftId, s.phase);
+}
+
+}  // namespace TobrinSim
+
+namespace TobrinSim {
+
+Origin ViewerSession::defaultOrigin(const Scenario& s) {
+    Ground::Vessel v;
+    return s.ground().vessel(&v) ? seaOrigin() : runwayOrigin();
+}
+
+bool ViewerSession::open(const ViewerOptions& o, const Scenario& s, double rate, std::int64_t unixTime,
+                         std::string* why, bool* fileError) {
+    options_ = o;
+    *fileError = false;
+    frame_ = std::make_unique<LocalFrame>(o.originGiven ? o.origin : defaultOrigin(s));
+    const double speed = o.speed > 0.0 ? o.speed : (o.fgfs.empty() ? 0.0 : 1.0);
+    if (speed > 0.0)
+        pacer_ = std::make_unique<Pacer>(speed);
+    if (!o.fgfs.empty()) {
+        if (!socket_.open(o.fgfs, why))
+            return false;
+        stream_ = std::make_unique<FlightGearStream>(socket_, *frame_, s.hasPowerPlant(), framesPerPacket(rate, speed));
+    }
+    if (!o.acmi.empty()) {
+        if (!acmi_.open(o.acmi, frame_->origin(), unixTime, std::string("tobrin-sim ") + s.name())) {
+            *why = "cannot write the ACMI file " + o.acmi + ": " + std::strerror(errno);
+            *fileError = true;
+            return false;
+        }
+        recorder_ =
+            std::make_unique<AcmiRecorder>(acmi_, *frame_, s.hasPowerPlant() ? "Air+Rotorcraft" : "Air+FixedWing",
+                                           s.hasPowerPlant() ? "helicopter" : "aerodyne", framesPerRecord(rate));
+        Ground::Vessel v;
+        if (s.ground().vessel(&v))
+            recorder_->setShip(v);
+    }
+    return true;
+}
+
+void ViewerSession::addTo(ObserverList& list) {
+    list.add(pacer_.get());
+    list.add(stream_.get());
+    list.add(recorder_.get());
+}
+
+bool ViewerSession::finish(std::string* why) {
+    if (recorder_)
+        recorder_->finish();
+    if (acmi_.isOpen() && !acmi_.close()) {
+        *why = "writing " + options_.acmi + " failed (disk full?)";
+        return false;
+    }
+    return true;
+}
+
+std::string ViewerSession::summary() const {
+    std::string s;
+    char b[200];
+    if (stream_) {
+        std::snprintf(b, sizeof b, "fgfs: %ld packets sent to %s", socket_.sent(), options_.fgfs.c_str());
+        s += b;
+        if (socket_.failed() > 0) {
+            std::snprintf(b, sizeof b, " (%ld could not be sent)", socket_.failed());
+            s += b;
+        }
+    }
+    if (recorder_) {
+        if (!s.empty())
+            s += "\n";
+        s += "acmi: " + options_.acmi;
+    }
+    return s;
+}
+
+}  // namespace TobrinSim
