@@ -22,7 +22,7 @@ bool number(const std::string& s, double* v) {
 
 }  // namespace
 
-Origin runwayOrigin() { return Origin{21.306802, -157.940067, 4.0, 90.0}; }
+Origin runwayOrigin() { return Origin{21.306802, -157.940067, 2.4, 90.0}; }
 Origin seaOrigin() { return Origin{21.260000, -157.940067, 0.0, 90.0}; }
 
 bool parseOrigin(const std::string& text, Origin* out, std::string* why) {

@@ -31,7 +31,8 @@ struct Origin {
 
 // Default origins, chosen for FlightGear's own scenery (Debian's data carries
 // Hawaii): Honolulu (PHNL) runway 08R, 600 m past its threshold on the centre
-// line, heading 090, 4 m above the sea; and for a ship, the sea 5 km south of it.
+// line, heading 090, at 2.4 m above the sea where FlightGear's terrain puts
+// the runway there; and for a ship, the sea 5 km south of it.
 Origin runwayOrigin();
 Origin seaOrigin();
 

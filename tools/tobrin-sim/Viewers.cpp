@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "FlightGearPacket.h"
+#include "Tobrin/AttitudeMatrix.h"
 
 namespace TobrinSim {
 
@@ -175,6 +176,36 @@ void AcmiRecorder::write(const Sample& s, bool phaseChanged) {
     declared_ = true;
     if (phaseChanged)
         writer_.message(kAircraftId, s.phase);
+}
+
+double AcmiFleetRecorder::estimatedBytes(std::size_t n, double seconds) {
+    return double(n) * seconds * 10.0 * 60.0;  // ten records a second, about 60 characters each
+}
+
+AcmiFleetRecorder::AcmiFleetRecorder(AcmiWriter& writer, const LocalFrame& frame, const std::string& type,
+                                     const std::string& name, int everyFrames)
+    : writer_(writer), frame_(frame), type_(type), name_(name), every_(everyFrames < 1 ? 1 : everyFrames) {}
+
+void AcmiFleetRecorder::frame(double t, std::size_t n, const double* positions, const double* attitudes) {
+    if (count_++ % every_ != 0)
+        return;
+    writer_.moment(t);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double* p = positions + 3 * i;
+        const double* a = attitudes + 3 * i;
+        const Math::Matrix<3, float> m = Karvex::Tobrin::attitudeMatrix(float(a[0]), float(a[1]), float(a[2]));
+        double axes[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                axes[r][c] = double(m[r][c]);
+        double roll, pitch, heading;
+        frame_.attitude(axes, &roll, &pitch, &heading);
+        std::string props;
+        if (!declared_)
+            props = "Type=" + type_ + ",Name=" + AcmiWriter::escape(name_ + " " + std::to_string(i + 1));
+        writer_.object(kFirstId + i, frame_.toGeodetic(p[0], p[1], p[2]), roll, pitch, heading, props);
+    }
+    declared_ = true;
 }
 
 }  // namespace TobrinSim

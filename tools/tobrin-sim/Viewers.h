@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -111,6 +112,33 @@ private:
     bool declared_ = false, lastWritten_ = true;
     Ground::Vessel vessel_;
     Sample last_;
+};
+
+// Records a fleet into an ACMI file, every Nth frame: aircraft i is object
+// kFirstId + i, named "<name> <i + 1>".
+class AcmiFleetRecorder {
+public:
+    static constexpr std::uint64_t kFirstId = 0x1000;
+    // The most aircraft a recording takes: ten records a second of each
+    // make some 0.6 MB a simulated second for a thousand.
+    static constexpr std::size_t kMaxAircraft = 1000;
+    // Roughly the bytes a recording of n aircraft over `seconds` takes.
+    static double estimatedBytes(std::size_t n, double seconds);
+
+    AcmiFleetRecorder(AcmiWriter& writer, const LocalFrame& frame, const std::string& type, const std::string& name,
+                      int everyFrames);
+    // The fleet after a frame at time t: n positions (x, y, z, world, m) and
+    // n attitudes (yaw, pitch, roll, rad, as the models' getYaw, getPitch,
+    // getRoll), each aircraft's three in a row.
+    void frame(double t, std::size_t n, const double* positions, const double* attitudes);
+
+private:
+    AcmiWriter& writer_;
+    LocalFrame frame_;
+    std::string type_, name_;
+    int every_;
+    long count_ = 0;
+    bool declared_ = false;
 };
 
 // Frames between two recorded ones for about `perSecond` records per simulated second.
