@@ -525,3 +525,37 @@ TEST(TobrinSimAcmi, TextIsEscapedAndAFileThatCannotBeMadeSaysSo) {
     EXPECT_FALSE(w.open("/nonexistent-dir/x.acmi", runwayOrigin(), 0, "x"));
     EXPECT_FALSE(w.isOpen());
 }
+
+TEST(TobrinSimAcmi, FleetRecordingNamesEveryAircraftOnceAndPlacesItEveryNthFrame) {
+    const std::string path = testing::TempDir() + "tobrin_sim_fleet.acmi";
+    const Origin origin{0.0, 0.0, 0.0, 0.0};  // x north, z east
+    AcmiWriter w;
+    ASSERT_TRUE(w.open(path, origin, 0, "fleet"));
+    AcmiFleetRecorder r(w, LocalFrame(origin), "Air+Rotorcraft", "helicopter", 2);
+    const double positions[6] = {0.0, 5.0, 0.0, 1000.0, 7.0, 30.0};
+    const double attitudes[6] = {0.0, 0.0, 0.0, 0.5, 0.1, -0.2};  // yaw, pitch, roll
+    for (int f = 0; f < 5; ++f) r.frame(f / 60.0, 2, positions, attitudes);
+    ASSERT_TRUE(w.close());
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::remove(path.c_str());
+    std::vector<std::string> body;
+    for (const std::string& l : lines)
+        if (l[0] == '#' || l.rfind("10", 0) == 0) body.push_back(l);
+    // Frames 0, 2 and 4 of five, two aircraft each.
+    const std::vector<std::string> want = {
+        "#0.000",
+        "1000,T=0.0000000|0.0000000|5.00|0.00|0.00|0.00,Type=Air+Rotorcraft,Name=helicopter 1",
+        // 1000 m north: 1000 / 6335439.327 rad; 30 m east: 30 / 6378137 rad; heading -0.5 rad.
+        "1001,T=0.0002695|0.0090437|7.00|-11.46|5.73|331.35,Type=Air+Rotorcraft,Name=helicopter 2",
+        "#0.033",
+        "1000,T=0.0000000|0.0000000|5.00|0.00|0.00|0.00",
+        "1001,T=0.0002695|0.0090437|7.00|-11.46|5.73|331.35",
+        "#0.067",
+        "1000,T=0.0000000|0.0000000|5.00|0.00|0.00|0.00",
+        "1001,T=0.0002695|0.0090437|7.00|-11.46|5.73|331.35",
+    };
+    EXPECT_EQ(body, want);
+    EXPECT_EQ(AcmiFleetRecorder::kMaxAircraft, 1000u);
+}
