@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Halvek/Angles.h"
+#include "Tobrin/AIHelicopterFM.h"
 
 namespace Karvex {
 namespace Tobrin {
@@ -18,6 +19,7 @@ constexpr double kLagTime = 0.17;         // s, every control channel
 constexpr double kStickRate = 2.9;        // per second
 constexpr double kRudderRate = 2.0;       // per second
 constexpr double kThrottleRate = 1.0;     // per second
+constexpr double kSteeringRate = 1.0;     // fraction of the yaw limit per second (30 deg/s on the aerodyne)
 constexpr double kNearStep = 0.006;       // s, within 15 m of the surface
 constexpr double kHighStep = 0.02;        // s, higher up
 constexpr double kNearHeight = 15.0;      // m
@@ -226,6 +228,7 @@ void AIAerodyneFM::init(const AIAerodyneInit& r) {
         else
             supportPost2 = new AIGearPost(body, ps);
         supportPost2->yawLim = kSupportYawLim;
+        supportPost2->steeringCmd = supportPost->steeringCmd;  // a new pair steers as one
     } else {
         ps.damping = 20000.0;
         ps.pos_l = sg;
@@ -349,6 +352,39 @@ void AIAerodyneFM::setWheelBrakeOnOff(bool on) {
     mainPost1->wheelBrake = on;
 }
 
+// The legs hold the command in their own sense, + to the left.
+void AIAerodyneFM::setSteering(double s) {
+    if (std::isnan(s))
+        return;
+    const double cmd = 0.0 - clampCmd(s, -1.0, 1.0);  // 0 - : no -0 for a centred wheel
+    supportPost->steeringCmd = cmd;
+    if (supportPost2)
+        supportPost2->steeringCmd = cmd;
+}
+
+double AIAerodyneFM::getSteering() const { return 0.0 - supportPost->steeringCmd; }
+
+double AIAerodyneFM::getSteeringPos() const { return 0.0 - getSupportGearPostRelativeYaw(); }
+
+namespace {
+
+// Turns a steered leg's wheel toward its command like the other controls. A
+// castoring wheel follows its track instead; a wheel already there (every
+// leg that is never steered) costs a comparison.
+inline void steer(AIGearPost& p, double T) {
+    if (p.selfAttitude)
+        return;
+    const double lim = double(p.yawLim);
+    const float target = float(p.steeringCmd * lim);
+    if (p.relativeYaw == target)
+        return;
+    const float next = float(lag(double(p.relativeYaw), double(target), kSteeringRate * lim, -lim, lim, T));
+    // The last bit of the lag's approach is lost to the float: then the wheel is there.
+    p.relativeYaw = next == p.relativeYaw ? target : next;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- step
 
 void AIAerodyneFM::doSimulate() {
@@ -360,6 +396,12 @@ void AIAerodyneFM::doSimulate() {
     stickZPos = lag(stickZPos, stickZCmd, kStickRate, -1.0, 1.0, T);
     rudderPos = lag(rudderPos, rudderCmd, kRudderRate, -1.0, 1.0, T);
     throttlePos = lag(throttlePos, throttleCmd, kThrottleRate, 0.0, 1.0, T);
+    // Castoring support legs (every helicopter's) follow their track instead.
+    if (!supportPost->selfAttitude) {
+        steer(*supportPost, T);
+        if (supportPost2)
+            steer(*supportPost2, T);
+    }
 
     // Fuel sits at the mass centre and never moves it.
     if (!(fuel == appliedFuel)) {
@@ -437,6 +479,19 @@ const AIGearPost* AIAerodyneFM::gearByIndex(int gear) const {
         case 2: return mainPost2;
         default: return nullptr;
     }
+}
+
+const AIGearPost* AIAerodyneFM::getGearPost(int index) const {
+    if (index >= 0 && index <= 2)
+        return gearByIndex(index);
+    if (index == 3)
+        return supportPost2;
+    // The tail skid belongs to the helicopter. No virtual slot may be added
+    // to the classes, so the base asks the dynamic type instead.
+    if (index == 4)
+        if (const auto* h = dynamic_cast<const AIHelicopterFM*>(this))
+            return h->getTailGearPost();
+    return nullptr;
 }
 
 double AIAerodyneFM::getEngineRelativeRPM(int) const { return 0.0; }

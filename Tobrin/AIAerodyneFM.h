@@ -6,6 +6,8 @@
 // Axes: world y up, gravity 9.81 m/s^2 along -y; body x forward, y up (along
 // the struts), z right. Gear index of the indexed queries: 0 the support leg,
 // 1 and 2 the main legs (z < 0 and z > 0); any other index gives 0.
+// getGearPost also reaches 3, the second support leg of a pair, and on a
+// helicopter 4, the tail skid.
 //
 // Steps: 0.006 s within 15 m of the surface under the first main leg (where
 // the stiff gear springs act), 0.02 s higher up. The host calls simulate(dt)
@@ -70,8 +72,12 @@ public:
     void init(const AIAerodyneInit& r);
 
     // --- placement. pos: body origin, world axes, m; vel: world axes, m/s;
-    // yaw (about world up, + turns the nose from +x toward -z), pitch (nose
-    // up +), roll (about body x): rad. The rest of the body's state is kept.
+    // yaw (about world up, + turns the nose from +x toward -z, to the left),
+    // pitch (nose up +), roll (about body x, + right side down): rad. The rest
+    // of the body's state is kept.
+    // Mind the argument order: setPositionState and initAirStart take
+    // (pos, vel, yaw, pitch, roll); initHotStart and initColdStart take
+    // (pos, yaw, vel), the yaw before the velocity.
     void setPositionState(const Math::Vector<3, double>& pos, const Math::Vector<3, double>& vel, float yaw,
                           float pitch, float roll);
     // In the air at the given attitude.
@@ -87,6 +93,10 @@ public:
     // stored as given), velocity (m/s, world), and a turn about the vertical
     // through surfaceCenter_w (x and z used) at surfaceYawRate (rad/s, positive
     // turns +x toward -z). surfaceYaw does not change the result.
+    // The normal must be a unit vector with an upward part: the model does not
+    // normalise it. A normal of length L scales each strut's spring force by L
+    // and its damper by L^2 and skews the friction; one whose upward part is
+    // 0.999 or more is taken as level ground, whatever its length.
     virtual void setSurfaceProp(double height, Math::Vector<3, double> normal, Math::Vector<3, double> velocity,
                                 Math::Vector<3, double> surfaceCenter_w, float surfaceYawRate, float surfaceYaw);
 
@@ -104,7 +114,8 @@ public:
     virtual double getStrutCompression(int gear) const;
     // Fraction of a wheel turn of the leg with that gear index, 0..1.
     virtual double getWheelRotationPhase(int gear) const;
-    // Steering of the support leg as a fraction of its limit, -1 to 1.
+    // Yaw of the support wheel as a fraction of its limit, -1 to 1, + the
+    // wheel turned to the left (the sense of yaw).
     virtual double getSupportGearPostRelativeYaw() const;
 
     // --- freeze, load, controls
@@ -115,24 +126,40 @@ public:
     void setPayload(double mass, const Math::Vector<3, double>& point_l);
     // Fuel on board, kg (negative gives 0); the body's mass follows in the next step.
     void setFuel(double fuel);
-    void setStickX(double x);   // fore-and-aft stick, -1..1
-    void setStickZ(double z);   // lateral stick, -1..1
-    void setRudder(double r);   // pedals, -1..1
-    void setThrottle(double t); // throttle (collective for a helicopter), 0..1
+    // Commands, clamped to their range; the positions follow them with a lag
+    // (getStickXPos and the others). The base model applies no control force:
+    // the senses are those the helicopter gives them.
+    void setStickX(double x);          // fore-and-aft stick, -1..1, + pulls back: nose up
+    void setStickZ(double z);          // lateral stick, -1..1, + to the right: right side down
+    void setRudder(double r);          // pedals, -1..1, + nose to the right (yaw falls)
+    void setThrottle(double t);        // throttle (collective for a helicopter), 0..1, + more
     void setWheelBrakeOnOff(bool on);  // brakes of both main legs
+    // Steering of the support leg or legs (the nose or tail wheels), -1..1, +
+    // turns the nose to the right (the yaw falls), like the pedals. The wheels
+    // turn to that fraction of their yaw limit (+-30 deg on the aerodyne, so
+    // +1 points them 30 deg to the right of the nose) and get there like the
+    // other controls: a lag of 0.17 s, at most a full deflection (1) per
+    // second. NaN is ignored; anything beyond +-1, infinities too, clamps. A
+    // castoring support leg ignores it: it follows its own track. That is so
+    // on every helicopter, which turns on the ground with the pedals; the
+    // command is kept all the same and getSteering returns it.
+    void setSteering(double s);
 
     // --- read-back
-    Math::Vector<3, double> getPosition() const { return body->position_w; }  // world, m
+    Math::Vector<3, double> getPosition() const { return body->position_w; }  // body origin, world, m
     // Position extrapolated to the host's current time (position + accumulator * velocity).
     Math::Vector<3, double> getTimePosition() const;  // world, m
     Math::Vector<3, double> getVelocity_w() const { return body->velocity_w; }        // world, m/s
-    Math::Vector<3, double> getRotateSpeed_w() const { return body->rotateSpeed_w; }  // world, rad/s
+    // Rotation rate, world axes, rad/s, right-handed: + y turns the nose to the left.
+    Math::Vector<3, double> getRotateSpeed_w() const { return body->rotateSpeed_w; }
     Math::Vector<3, double> getVelocity_l() const { return body->getVelocity_l(); }        // body axes, m/s
-    Math::Vector<3, double> getRotateSpeed_l() const { return body->getRotateSpeed_l(); }  // body axes, rad/s
+    // Body axes, rad/s, right-handed: + x rolls right side down, + y turns the
+    // nose to the left, + z raises the nose.
+    Math::Vector<3, double> getRotateSpeed_l() const { return body->getRotateSpeed_l(); }
     Math::Matrix<3, float> getOrientation() const { return body->getOrientation(); }  // rows: body axes in world
-    double getYaw() const;    // rad, as in setPositionState
+    double getYaw() const;    // rad, -pi..pi, + turned to the left of world +x (toward -z)
     double getPitch() const;  // rad, nose up +, -pi/2..pi/2
-    double getRoll() const;   // rad, about body x
+    double getRoll() const;   // rad, -pi..pi, + right side down
     // Angles of attack (air from below +, -pi..pi) and sideslip (motion toward
     // body +z +, -pi/2..pi/2) of the body velocity, rad, computed at most once
     // per step however often they are read.
@@ -146,7 +173,19 @@ public:
     double getStickZPos() const { return stickZPos; }
     double getRudderPos() const { return rudderPos; }
     double getThrottlePos() const { return throttlePos; }
-    const DynamicBody* getDynamicBody() const { return body; }  // read-only
+    double getSteering() const;  // the steering command, -1..1, + nose to the right
+    // Yaw of the support wheel in the sense of setSteering, -1..1, + to the
+    // right: -getSupportGearPostRelativeYaw(). On a castoring leg, its castor angle.
+    double getSteeringPos() const;
+    // Read-only; getLastForce_w and getLastMoment_l give the sums of the last step.
+    const DynamicBody* getDynamicBody() const { return body; }
+    // The leg with that index, read-only, or null: 0 the support leg (of a
+    // pair, the one at z = -|z|), 1 the left main leg (z < 0), 2 the right
+    // main leg, 3 the second support leg of a pair (z = +|z|); on a
+    // helicopter, 4 the tail skid while it has one (none behind a tail wheel,
+    // none once the tail is lost). Any other index, or a leg the aircraft does
+    // not have, gives null. The pointer stays valid until init or assignment.
+    const AIGearPost* getGearPost(int index) const;
     // The aircraft can roll on its wheels: main wheels present and no indexed
     // leg's wheel at or below half integrity.
     bool isGroundMobility() const;

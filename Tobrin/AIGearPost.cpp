@@ -47,7 +47,9 @@ AIGearPost::AIGearPost(DynamicBody* b)
       wheelIntegrity(1.0),
       surfaceHeight(0.0),
       surfaceNormal_w(0.0, 1.0, 0.0),
-      surfaceVelocity_w() {}
+      surfaceVelocity_w(),
+      normalForce(0.0),
+      steeringCmd(0.0) {}
 
 AIGearPost::AIGearPost(DynamicBody* b, const AIGearPostInit& p) : AIGearPost(b) { init(p); }
 
@@ -128,6 +130,7 @@ void AIGearPost::simulate(double dt) {
     if (!(d > 0.0)) {
         // In the air: no force, the free wheel spins down, a castor recentres.
         force_l = Vec();
+        normalForce = 0.0;
         contactFlag = false;
         strutCompression = 0.0;
         if (wheelSpeed > 0.0) {
@@ -176,6 +179,7 @@ void AIGearPost::simulate(double dt) {
     double N = std::pow(c, springExponent) * springStiffness + springPreload;
     if (vn < 0.0) N -= vn * damping;
     force_l = N > 0.0 ? m * N : Vec();
+    normalForce = N > 0.0 ? N : 0.0;
 
     // Static hold: a tyre that has almost stopped is anchored where it stands.
     if (!staticHold && gLen < kHoldSpeed) {

@@ -77,6 +77,13 @@ public:
     Math::Vector<3, double> surfaceNormal_w;    // unit ground normal, world axes
     Math::Vector<3, double> surfaceVelocity_w;  // ground velocity (a moving deck), world axes, m/s
 
+    // --- appended after the original layout, so no member above moves
+    double normalForce;  // result: strut force along the ground normal in the last step, N, >= 0; 0 in the air
+    // Input from the owner: the wheel yaw it steers toward, as a fraction of
+    // yawLim, -1..1, + to the left like relativeYaw. The owner's step turns
+    // relativeYaw toward it at a limited rate; the post itself never reads it.
+    double steeringCmd;
+
     explicit AIGearPost(DynamicBody* body);
     AIGearPost(DynamicBody* body, const AIGearPostInit& p);
     AIGearPost(const AIGearPost&) = default;
@@ -86,20 +93,41 @@ public:
     // Takes the configuration; leaves the dynamic state as it is.
     void init(const AIGearPostInit& p);
 
-    Math::Vector<3, double> getPos_l() const { return pos_l; }
+    Math::Vector<3, double> getPos_l() const { return pos_l; }  // wheel contact point, strut extended, body axes, m
+    // The wheel (or skid) touched the ground in the last step.
     bool getContactFlag() const { return contactFlag; }
+    // Strut force along the ground normal in the last step, N, >= 0: the load
+    // the leg carries; 0 in the air. (For a normal of length L given to
+    // setSurfaceProp the force along it is L times this: give unit normals.)
+    double getNormalForce() const { return normalForce; }
+    // Whole contact force of the last step (strut and tyre friction), body
+    // axes, N, acting at getStrutTop_l(); zero in the air.
+    Math::Vector<3, double> getForce_l() const { return force_l; }
+    Math::Vector<3, double> getStrutTop_l() const { return strutTop_l; }  // body axes, m
+    // The tyre is held where it stands by static friction (it slid less than
+    // 0.1 m/s and has not drifted 1 cm since).
+    bool getStaticHold() const { return staticHold; }
+    // Rim speed of the wheel in the last step, m/s: the ground speed of the
+    // contact point along the wheel's heading, + rolling forwards, - backwards.
+    // A braked wheel is not locked and reports the same; a skid reports its
+    // sliding speed the same way. In the air it spins down at 4 m/s^2.
+    double getWheelSpeed() const { return wheelSpeed; }
+    bool getWheelBrake() const { return wheelBrake; }            // the brake is applied
+    double getWheelIntegrity() const { return wheelIntegrity; }  // 1 intact, < 0.51 flat, 0 lost
     // Relative compression, 0 extended to 1 bottomed. A post without stroke
     // (strutLength 0 or less) cannot compress and reports 0, not 0/0.
     double getStrutCompression() const { return strutLength > 0.0 ? strutCompression / strutLength : 0.0; }
     // Wheel yaw as a fraction of its limit, -1..1 (0 while the limit is 0).
+    // + the wheel points to the left of the body's x axis (toward -z), the
+    // sense of yaw: a nose wheel at + turns the aircraft to the left.
     float getRelativeYaw() const { return yawLim > 0.0f ? relativeYaw / yawLim : 0.0f; }
     // Fraction of a wheel turn: 0 before the first step, in (0, 1] after it.
     double getWheelRotationPhase() const { return wheelPhase / 6.283185307179586; }
-    double getWheelRadius() const { return wheelRadius; }
+    double getWheelRadius() const { return wheelRadius; }  // m; 0 or less: a skid
 
     void setSelfAttitude(bool on) { selfAttitude = on; }
     void setYawLim(float lim);
-    // Steers by a fraction of the limit.
+    // Steers by a fraction of the limit, at once; + to the left, as getRelativeYaw.
     void setRelativeYaw(float r);
     // The configuration as a record (no dynamic state).
     AIGearPostInit getAIGearPostState() const;

@@ -80,6 +80,12 @@ public:
     // mass centre; results, wind, surface, tail flag and scheduler stay.
     void init(const AIHAirplaneInit& p);
 
+    // Results of the last recomputation (every 0.04 s; the owner applies them
+    // in every step between): force at the mass centre, body axes, N; moment
+    // about the mass centre, body axes, N m (+x rolls right side down, +y
+    // turns the nose left, +z raises the nose); wind, body axes, m/s.
+    Math::Vector<3, double> getForce_l() const { return force_l; }
+    Math::Vector<3, double> getMoment_l() const { return moment_l; }
     Math::Vector<3, double> getWind_l() const { return wind_l; }
     Math::Vector<3, double> getTailPos_l() const { return tailPos_l; }
 

@@ -240,6 +240,11 @@ void AIHelicopterFM::init(const AIHelicopterInit& r) {
 
 void AIHelicopterFM::initAirStart(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
     setPositionState(pos, vel, yaw, pitch, roll);
+    // The warm-up needs the rotor's height here, over the ground the legs
+    // know (the last one reported, or height 0 before any report), not the
+    // height of wherever the body stood before: a fresh model's rotor stands
+    // at 0, in full ground effect, however high the air start.
+    setRotorHeight(mainPost1->surfaceHeight);
     for (std::uint32_t i = 0; i < enginesNum; ++i) {
         engines[i]->mode = 1;
         engines[i]->throttle = 0.9;
@@ -283,8 +288,7 @@ void AIHelicopterFM::warmUp() {
 void AIHelicopterFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec surfaceCenter_w, float surfaceYawRate,
                                     float surfaceYaw) {
     const Vec& B = body->position_w;
-    const double hag = B.y - height - 1.65;
-    rotor->heightAboveGround = hag > -2.0 ? hag : -2.0;
+    setRotorHeight(height);
     airplane->surfacePoint_w = Vec(B.x, height, B.z);
     airplane->surfaceNormal_w = normal;
     AIAerodyneFM::setSurfaceProp(height, normal, velocity, surfaceCenter_w, surfaceYawRate, surfaceYaw);
@@ -294,6 +298,13 @@ void AIHelicopterFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec
         tailGearPost->surfaceNormal_w = normal;
         tailGearPost->surfaceVelocity_w = velocity;
     }
+}
+
+// The rotor's height for ground effect and the wind: the body origin's over
+// the ground, less 1.65 m, and never below -2 m.
+void AIHelicopterFM::setRotorHeight(double groundHeight) {
+    const double hag = body->position_w.y - groundHeight - 1.65;
+    rotor->heightAboveGround = hag > -2.0 ? hag : -2.0;
 }
 
 void AIHelicopterFM::start() {
@@ -580,6 +591,19 @@ unsigned int AIHelicopterFM::getEnginesSafeNum() const {
 }
 
 bool AIHelicopterFM::getRotorFixed() const { return rotor->fixed; }
+
+const AITurboshaft* AIHelicopterFM::getEngine(int index) const {
+    if (index < 1 || static_cast<long long>(index) > static_cast<long long>(enginesNum))
+        return nullptr;
+    return engines[index - 1];
+}
+
+const AIGearPost* AIHelicopterFM::getTailGearPost() const { return airplane->tailBroken ? nullptr : tailGearPost; }
+
+double AIHelicopterFM::getRotorThrust() const {
+    const double T = rotor->thrust * rotorIF;
+    return rotorScheme == RotorSchemeTandem ? 2.0 * T : T;
+}
 
 bool AIHelicopterFM::getTailBroken() const { return rotorScheme == RotorSchemeTailRotor && airplane->tailBroken; }
 

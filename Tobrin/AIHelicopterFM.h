@@ -61,9 +61,13 @@ public:
     // count fails with the standard allocation exception.
     void init(const AIHelicopterInit& init);
 
-    // Arguments as for the aerodyne (world axes, m, m/s, rad).
+    // Arguments as for the aerodyne (world axes, m, m/s, rad); the air start
+    // takes (pos, vel, yaw, pitch, roll), the ground starts (pos, yaw, vel).
     // In the air with the engines running and the rotor spun up (30 s of
-    // engine and rotor warm-up at 16.5 deg of pitch).
+    // engine and rotor warm-up at 16.5 deg of pitch), at the rotor's height
+    // over the ground last reported (height 0 before any report), so an air
+    // start high up warms up out of ground effect whether or not the host
+    // has reported the ground yet.
     void initAirStart(const Math::Vector<3, double>& pos, const Math::Vector<3, double>& vel, float yaw, float pitch,
                       float roll) override;
     // On the ground with the engines running (warm-up at 12 deg of pitch).
@@ -78,8 +82,12 @@ public:
     // 11, 12 engines; 55 tail; 63 rotor; 64..81 blades; 83 support, 84 and 85
     // main wheels (their integrity as given).
     void setStructureIF(int element, double integrity) override;
-    // Begins the start sequence: APU, rotor brake off and engine 0 after 65 s,
-    // then one engine after the other; ignored while a sequence runs.
+    // Begins the start sequence: the APU at once (turning after
+    // APU_RPM_Delay s); at 65 s the rotor brake off and engine 1 starting;
+    // each next engine once the one before passes 70 %; 60 s after the last
+    // one passes 70 % the APU is off and the engines run governed. Ignored
+    // while a sequence runs; cancelled without fuel or engines. isStarting()
+    // tells whether it runs.
     void start() override;
     // Shuts everything down: rotor brake on, APU off, engines stopped.
     void stop() override;
@@ -89,10 +97,12 @@ public:
     // Relative speed, 1 nominal, >= 0. 0: the APU (0..1; -1 while started but
     // not yet turning), 1..enginesNum: the engines; any other index 0.
     double getEngineRelativeRPM(int engine) const override;
-    virtual double getRotorRPM() const;          // rev/min
+    virtual double getRotorRPM() const;          // rev/min, >= 0 whichever way the rotor turns
     virtual double getRotorRelativeRPM() const;  // 1 at nominal speed, >= 0
-    virtual double getRotorPhase() const;        // rad, [0, 2pi)
-    virtual double getFlowVelocity() const;      // induced velocity through the disc, m/s, signed like the thrust
+    virtual double getRotorPhase() const;        // rad, [0, 2pi), grows with time whichever way it turns
+    // Induced velocity through the disc, m/s, signed like the thrust (+ air
+    // driven downward through a disc that lifts).
+    virtual double getFlowVelocity() const;
     virtual bool getElecPower() const;           // an engine or the APU turns above 8 %
     unsigned int getEnginesNum() const { return enginesNum; }
     unsigned int getEnginesSafeNum() const;  // engines that have not failed
@@ -101,6 +111,27 @@ public:
     bool getRotorFixed() const;  // held still by setRotorFixed
     // True only for the tail-rotor scheme with the tail lost.
     bool getTailBroken() const;
+
+    // --- the parts and the power plant, read-only. The pointers stay valid
+    // until the next init (engines, tail skid) or assignment (all of them).
+    const AIRotor* getRotor() const { return rotor; }
+    // Engine 1..getEnginesNum(), counted as getEngineRelativeRPM counts them;
+    // any other index (0, the APU, among them) gives null.
+    const AITurboshaft* getEngine(int index) const;
+    const AIHAirplane* getAirframe() const { return airplane; }
+    // The tail skid, also getGearPost(4), or null: there is none behind a tail
+    // wheel, and none while the tail is lost (the skid went with it).
+    const AIGearPost* getTailGearPost() const;
+    // Thrust the rotor system applied in the last step along its tilted disc,
+    // N: the rotor's thrust times getRotorIF(), both rotors of a tandem;
+    // + lifts. Its direction follows the stick (see the class comment).
+    double getRotorThrust() const;
+    // True while a start sequence runs, from start() until the engines run
+    // governed (or stop(), or the fuel runs out).
+    bool isStarting() const { return startTime > 0.0; }
+    bool getAPUOn() const { return apuOn; }  // the APU is switched on (by the start sequence)
+    // APU speed, 0..1 (never the -1 of getEngineRelativeRPM(0)).
+    double getAPURelativeRPM() const { return apuRelativeRPM; }
 
     // For the balanced scheme only: pedal authority falls off with airspeed
     // (to nothing at 88 m/s). Off unless the host sets it.
@@ -131,6 +162,7 @@ protected:
 
 private:
     void warmUp();
+    void setRotorHeight(double groundHeight);
     void loseTail();
     void copyParts(const AIHelicopterFM& o);
     void releaseParts();

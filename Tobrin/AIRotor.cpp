@@ -76,7 +76,8 @@ AIRotor::AIRotor(DynamicBody* b)
       engineInertia(7715.0),
       bladeChord(0.53),
       thrustFactor(0.55),
-      tandem(false) {}
+      tandem(false),
+      torque(0.0) {}
 
 AIRotor::AIRotor(DynamicBody* b, const AIRotorInit& p) : AIRotor(b) { init(p); }
 
@@ -173,6 +174,7 @@ void AIRotor::doSimulate() {
         omega = 0.0;
         thrust = 0.0;
         flowVelocity = 0.0;
+        torque = 0.0;
         return;
     }
 
@@ -210,6 +212,7 @@ void AIRotor::doSimulate() {
     // brake test nor its drive cap is defined: it stays at rest.
     if (!(omegaNom > 0.0)) {
         omega = 0.0;
+        torque = tandem ? 2.0 * Q : Q;
         return;
     }
 
@@ -238,8 +241,9 @@ void AIRotor::doSimulate() {
         }
     }
 
+    torque = (1.0 - double(k)) * Qa;
     const double J = double(enginesEngaged) * engineInertia + Jr;
-    omega = std::max(0.0, omega + step * (Qd - (1.0 - double(k)) * Qa - Qf) / J);
+    omega = std::max(0.0, omega + step * (Qd - torque - Qf) / J);
 }
 
 }  // namespace Tobrin

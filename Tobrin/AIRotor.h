@@ -76,6 +76,13 @@ public:
     double thrustFactor;   // scale of the blade lift
     bool tandem;           // two identical rotors in tandem: doubles the rotor inertia and aerodynamic torque
 
+    // --- result appended after the original layout, so no member above moves
+    // Aerodynamic torque about the shaft in the last step, N m, ground effect
+    // included, both rotors of a tandem: what the drive must supply (besides
+    // 300 N m of friction) to hold the speed; + resists the rotation. 0 while
+    // the rotor is destroyed or held.
+    double torque;
+
     explicit AIRotor(DynamicBody* body);
     AIRotor(DynamicBody* body, const AIRotorInit& init);
     AIRotor(const AIRotor&) = default;
@@ -88,11 +95,21 @@ public:
     void init(const AIRotorInit& init);
     void setTandem(bool on) { tandem = on; }
 
+    // Thrust along the shaft, N, + upward along body y (per rotor in tandem);
+    // negative at a negative blade angle.
     double getThrust() const { return thrust; }
+    // Induced velocity through the disc, m/s, the sign of the thrust (+ air driven downward).
     double getFlowVelocity() const { return flowVelocity; }
-    double getOmega() const { return omega; }
+    double getOmega() const { return omega; }            // rad/s, >= 0, whichever way the rotor turns
+    double getTorque() const { return torque; }          // N m, see torque
+    double getPitch() const { return pitch; }            // collective blade pitch, rad, + raises the thrust
+    double getShaftPower() const { return shaftPower; }  // W the engines deliver to the shaft, >= 0
+    bool getBrake() const { return brake; }              // the rotor brake is applied
     // A rotor without a nominal speed (rpm 0 in its record) never turns and reports 0, not 0/0.
     double getRelativeRPM() const { return omegaNom > 0.0 ? omega / omegaNom : 0.0; }
+    // +1: the rotor turns right-handed about body y (anticlockwise seen from
+    // above), and its torque turns the fuselage the other way, nose to the
+    // right; -1 the mirror image (a record with a negative rpm).
     short getOmegaSign() const { return omegaSign; }
     int getBladesNum() const { return bladesNum; }
     double getDiam() const { return diam; }

@@ -88,9 +88,16 @@ public:
     // results are left as they are.
     void init(const AITurboshaftInit& init);
 
-    double getPower() const { return power; }
-    double getFuelFlow() const { return fuelFlow; }
-    double getRelativeRPM() const { return relativeRPM; }
+    double getPower() const { return power; }              // delivered shaft power, W, >= 0
+    double getFuelFlow() const { return fuelFlow; }        // kg/s, >= 0 for the default curve
+    double getRelativeRPM() const { return relativeRPM; }  // gas-generator speed, 1 nominal, >= 0
+    std::int32_t getMode() const { return mode; }          // 0 stopped, 1 running (governed), 2 starting
+    bool getFailed() const { return failed; }              // failed: held stopped whatever the mode says
+    bool getRunning() const { return running; }            // delivered power in the last step
+    double getThrottle() const { return throttle; }        // power lever as last written by the owner, 0..1
+    // The model has no gas temperature; this is the air temperature, K, that
+    // the power curve was last interpolated for (the air at the world origin).
+    double getTableTemperature() const { return tableTemperature; }
 
 protected:
     // One engine step of `step` seconds (0.1 s).

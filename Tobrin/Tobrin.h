@@ -19,3 +19,6 @@
 #include "Tobrin/AIRotor.h"
 #include "Tobrin/AITurboshaft.h"
 #include "Tobrin/AIHelicopterFM.h"
+#include "Tobrin/ModelFleet.h"
+#include "Tobrin/AerodyneFleet.h"
+#include "Tobrin/HelicopterFleet.h"

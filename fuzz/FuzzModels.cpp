@@ -686,7 +686,10 @@ private:
                 s.m->setStickZ(in_.num(-1.5, 1.5));
                 s.m->setRudder(in_.num(-1.5, 1.5));
                 s.m->setThrottle(in_.num(-0.5, 1.5));
-                if (code == 17) s.m->setWheelBrakeOnOff(in_.flag());
+                if (code == 17) {
+                    s.m->setWheelBrakeOnOff(in_.flag());
+                    s.m->setSteering(in_.num(-1.5, 1.5));
+                }
                 break;
             }
             case 18: {  // getters
@@ -810,8 +813,17 @@ private:
         sum += m.getFuel() + double(m.getFreeze()) + double(m.isGroundMobility());
         sum += m.getDynamicBody()->mass;
         sum += m.getEngineRelativeRPM(index) + m.getStrutCompression(index) + m.getWheelRotationPhase(index);
-        sum += m.getSupportGearPostRelativeYaw();
+        sum += m.getSupportGearPostRelativeYaw() + m.getSteering() + m.getSteeringPos();
+        if (const AIGearPost* p = m.getGearPost(index))
+            sum += p->getNormalForce() + p->getWheelSpeed();
+        add(m.getDynamicBody()->getLastForce_w());
+        add(m.getDynamicBody()->getLastMoment_l());
         if (AIHelicopterFM* h = s.heli) {
+            sum += h->getRotorThrust() + h->getRotor()->getTorque() + h->getAPURelativeRPM();
+            if (const AITurboshaft* e = h->getEngine(index))
+                sum += e->getPower() + e->getFuelFlow();
+            if (const AIGearPost* t = h->getGearPost(4))
+                sum += t->getNormalForce();
             sum += h->getRotorRPM() + h->getRotorRelativeRPM() + h->getRotorPhase() + h->getFlowVelocity();
             sum += double(h->getElecPower()) + h->getEnginesNum() + h->getEnginesSafeNum();
             sum += h->getAPU_RPM_Delay() + h->getRotorIF() + double(h->getRotorFixed()) + double(h->getTailBroken());
@@ -828,6 +840,8 @@ private:
         FUZZ_CHECK(m.getStickZPos() >= -1.0 && m.getStickZPos() <= 1.0, "stick Z position out of range");
         FUZZ_CHECK(m.getRudderPos() >= -1.0 && m.getRudderPos() <= 1.0, "pedal position out of range");
         FUZZ_CHECK(m.getThrottlePos() >= 0.0 && m.getThrottlePos() <= 1.0, "throttle position out of range");
+        FUZZ_CHECK(m.getSteering() >= -1.0 && m.getSteering() <= 1.0, "steering command out of range");
+        FUZZ_CHECK(m.getSteeringPos() >= -1.0 && m.getSteeringPos() <= 1.0, "steering position out of range");
         if (in_.sane) {
             FUZZ_CHECK(std::isfinite(sum), "non-finite read-back");
             for (int gear = 0; gear < 3 && s.gearStepped; ++gear) {

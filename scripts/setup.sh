@@ -13,6 +13,9 @@ for arg in "$@"; do
   case "$arg" in
     --plot) command -v gnuplot >/dev/null 2>&1 || need+=(gnuplot-nox) ;;
     --memcheck) command -v valgrind >/dev/null 2>&1 || need+=(valgrind) ;;
+    --package)
+      command -v pkg-config >/dev/null 2>&1 || need+=(pkgconf)
+      command -v dpkg-shlibdeps >/dev/null 2>&1 || need+=(dpkg-dev) ;;
     --fuzz)
       command -v clang++ >/dev/null 2>&1 || need+=(clang)
       ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev) ;;

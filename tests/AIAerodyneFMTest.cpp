@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "Halvek/Atmosphere.h"
 #include "Tobrin/AIAerodyneFM.h"
@@ -80,6 +81,51 @@ TEST(AIAerodyneFM, DefaultRecordSizesTheGearForHalfStrokeUnderTheMeanWeight) {
     EXPECT_EQ(a.supportPost->yawLim, 0.5235988f);
     EXPECT_EQ(a.supportPost2, nullptr);
     EXPECT_EQ(a.getDynamicBody()->mass, 10000.0);
+}
+
+TEST(AIAerodyneFM, GearSizingTakesTheMassCentreAlongXButNotItsHeight) {
+    // By hand, default legs: theta = atan(-0.0025 / 4.82) = 0.0191885 rad
+    // (cos 0.999816, sin 0.019187), W = 122625 N. Only the mass centre's x
+    // enters the lever arms: a_m = (m.x - x_c) cos - m.y sin, a_s likewise,
+    // with the legs' own y. For x_c = 0.5: a_m = -0.91 cos + 1.81 sin =
+    // -0.875103, a_s = 3.91 cos + 1.86 sin = 3.944968, q = 0.221828,
+    // F_m = W / 2 / (q + 1) = 50180.97 N, F_s = 2 q F_m = 22263.06 N,
+    // k_m = F_m / 0.1475^3, k_s = F_s / 0.105^5. For x_c = -0.3: q =
+    // 0.0158595, F_m = 60355.29 N, F_s = 1914.414 N.
+    struct Case {
+        double x, y;
+        double Fm, km, Fs, ks;
+    };
+    const Case cases[] = {
+        {0.0, 0.0, 56539.92, 1.761891e7, 9545.156, 7.478880e8},  {0.5, 0.0, 50180.97, 1.563734e7, 22263.06, 1.744369e9},
+        {-0.3, 0.0, 60355.29, 1.880786e7, 1914.414, 1.499993e8}, {0.0, 0.8, 56539.92, 1.761891e7, 9545.156, 7.478880e8},
+        {0.5, -0.6, 50180.97, 1.563734e7, 22263.06, 1.744369e9},
+    };
+    for (const Case& c : cases) {
+        for (bool pair : {false, true}) {
+            AIAerodyneInit r;
+            r.massCenterX = c.x;
+            r.massCenterY = c.y;
+            if (pair)
+                r.supportGearPos_l.z = 1.0;
+            Probe a(r, 0.006);
+            const double ks = pair ? 0.5 * c.ks : c.ks;
+            const std::string at = "gear sizing, mass centre at (" + std::to_string(c.x) + ", " + std::to_string(c.y) +
+                                   (pair ? "), support pair" : ")");
+            EXPECT_NEAR(a.mainPost1->springStiffness, c.km, 1e-6 * c.km) << at;
+            EXPECT_NEAR(a.mainPost2->springStiffness, c.km, 1e-6 * c.km) << at;
+            EXPECT_NEAR(a.supportPost->springStiffness, ks, 1e-6 * ks) << at;
+            if (pair) {
+                ASSERT_NE(a.supportPost2, nullptr);
+                EXPECT_NEAR(a.supportPost2->springStiffness, ks, 1e-6 * ks) << at;
+            }
+            // Half stroke carries the static loads, and they carry W.
+            EXPECT_NEAR(a.mainPost1->springStiffness * std::pow(0.1475, 3.0), c.Fm, 0.01) << at;
+            EXPECT_NEAR(a.supportPost->springStiffness * std::pow(0.105, 5.0), pair ? 0.5 * c.Fs : c.Fs, 0.01) << at;
+            EXPECT_NEAR(2.0 * c.Fm + c.Fs, 122625.0, 0.02) << at;
+            EXPECT_EQ(a.getDynamicBody()->massCenter_l, Vec(c.x, c.y, 0.0)) << at;
+        }
+    }
 }
 
 TEST(AIAerodyneFM, DefaultConstructorEqualsConstructionFromADefaultRecord) {
@@ -161,15 +207,23 @@ TEST(AIAerodyneFM, ReInitKeepsTheFuelMassOnBoard) {
 
 // ---------------------------------------------------------------- placement and controls
 
-TEST(AIAerodyneFM, HotStartPitchPutsBothWheelsOnLevelGround) {
-    Probe a;
-    a.initAirStart(Vec(), Vec(), 0.0f, 0.0f, 0.25f);
-    a.initHotStart(Vec(1, 2, 3), 0.5f, Vec(4, 0, 0));
-    EXPECT_NEAR(a.getPitch(), std::atan(0.05 / 4.82), 1e-7);
-    EXPECT_NEAR(a.getRoll(), 0.25, 1e-7);  // roll kept
-    EXPECT_NEAR(a.getYaw(), 0.5, 1e-7);
-    EXPECT_EQ(a.getPosition(), Vec(1, 2, 3));
-    EXPECT_EQ(a.getVelocity_w(), Vec(4, 0, 0));
+TEST(AIAerodyneFM, HotAndColdStartPitchPutsBothWheelsOnLevelGround) {
+    // The base model's cold start is its hot start.
+    for (bool cold : {false, true}) {
+        const char* start = cold ? "initColdStart" : "initHotStart";
+        Probe a;
+        a.initAirStart(Vec(), Vec(), 0.0f, 0.0f, 0.25f);
+        if (cold)
+            a.initColdStart(Vec(1, 2, 3), 0.5f, Vec(4, 0, 0));
+        else
+            a.initHotStart(Vec(1, 2, 3), 0.5f, Vec(4, 0, 0));
+        EXPECT_NEAR(a.getPitch(), std::atan(0.05 / 4.82), 1e-7) << start << ": standing pitch";
+        EXPECT_NEAR(a.getRoll(), 0.25, 1e-7) << start << ": roll kept";
+        EXPECT_NEAR(a.getYaw(), 0.5, 1e-7) << start;
+        EXPECT_EQ(a.getPosition(), Vec(1, 2, 3)) << start;
+        EXPECT_EQ(a.getVelocity_w(), Vec(4, 0, 0)) << start;
+        EXPECT_EQ(a.getDynamicBody()->mass, 10000.0) << start << " keeps the mass";
+    }
 }
 
 TEST(AIAerodyneFM, AirStartRoundTripsTheAttitude) {
@@ -294,6 +348,20 @@ TEST(AIAerodyneFM, FreezeAllChangesNothingAndFreezeMotionOnlyMovesControls) {
     EXPECT_EQ(a->getPosition(), Vec(0, 50, 0));
     EXPECT_EQ(a->getVelocity_w(), Vec(10, 0, 0));
     EXPECT_EQ(a->step, step);  // height 50 would ask for 0.02 s
+
+    // On the ground the legs are not stepped either: no contact found, no
+    // compression, the wheels not turned (a stepped wheel reads a full turn).
+    auto g = parked();
+    g->setFreeze(AIFreezeMotion);
+    g->simulate(0.06);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(g->getStrutCompression(i), 0.0) << "leg " << i << " stepped under a motion freeze";
+        EXPECT_EQ(g->getWheelRotationPhase(i), 0.0) << "leg " << i << " stepped under a motion freeze";
+    }
+    EXPECT_FALSE(g->mainPost1->contactFlag) << "leg stepped under a motion freeze";
+    g->setFreeze(AIFreezeNone);
+    g->simulate(0.006);
+    EXPECT_TRUE(g->mainPost1->contactFlag);  // the same legs, stepped, touch
 }
 
 TEST(AIAerodyneFM, UnfreezingFromMotionRunsOneMoreControlStep) {
@@ -305,6 +373,24 @@ TEST(AIAerodyneFM, UnfreezingFromMotionRunsOneMoreControlStep) {
         EXPECT_EQ(a->getStickXPos(), 0.0);
         a->setFreeze(AIFreezeNone);
         EXPECT_EQ(a->getStickXPos(), from == AIFreezeMotion ? 2.9 * 0.006 : 0.0);
+    }
+}
+
+TEST(AIAerodyneFM, UnfreezingDropsTheForcesGatheredWhileFrozen) {
+    for (AIFreezeState from : {AIFreezeMotion, AIFreezeAll}) {
+        Probe a;
+        a.initAirStart(Vec(0, 500, 0), Vec(), 0, 0, 0);
+        levelGround(a);
+        a.setFreeze(from);
+        // What a derived model would have added while frozen.
+        a.body->addForce_w(Vec(1.0e6, 0, 0));
+        a.body->addMoment_l(Vec(0, 1.0e6, 0));
+        a.setFreeze(AIFreezeNone);
+        a.simulate(0.006);
+        // One free-fall step: gravity alone.
+        EXPECT_EQ(a.getVelocity_w().x, 0.0) << "a force gathered while frozen survived unfreezing from " << from;
+        EXPECT_NEAR(a.getVelocity_w().y, -kG * 0.006, 1e-12);
+        EXPECT_EQ(a.getRotateSpeed_w(), Vec()) << "a moment gathered while frozen survived unfreezing from " << from;
     }
 }
 
@@ -341,6 +427,46 @@ TEST(AIAerodyneFM, TurningDeckAddsTheVelocityOfEachContactPoint) {
     for (AIGearPost* p : {a.mainPost1, a.mainPost2, a.supportPost}) {
         EXPECT_EQ(p->surfaceVelocity_w, Vec(1, 2, 3));
         EXPECT_EQ(p->surfaceHeight, 3.0);
+    }
+}
+
+TEST(AIAerodyneFM, TurningDeckMovesEveryLegOfARotatedBody) {
+    // The world position of a body point, from the attitude by hand: yaw
+    // about world y (+x toward -z), then pitch about body z (nose up), then
+    // roll about body x (right side down).
+    auto world = [](const Vec& B, float yaw, float pitch, float roll, const Vec& p) {
+        const double cy = std::cos(double(yaw)), sy = std::sin(double(yaw));
+        const double cp = std::cos(double(pitch)), sp = std::sin(double(pitch));
+        const double cr = std::cos(double(roll)), sr = std::sin(double(roll));
+        const Vec r(p.x, cr * p.y - sr * p.z, sr * p.y + cr * p.z);                   // roll
+        const Vec q(cp * r.x - sp * r.y, sp * r.x + cp * r.y, r.z);                   // pitch
+        return Vec(B.x + cy * q.x + sy * q.z, B.y + q.y, B.z - sy * q.x + cy * q.z);  // yaw
+    };
+    struct Case {
+        float yaw, pitch, roll;
+    };
+    const Case attitudes[] = {{0.0f, 0.0f, 0.0f}, {0.7f, 0.0f, 0.0f}, {-2.0f, 0.15f, 0.0f}, {2.5f, -0.1f, 0.2f}};
+    AIAerodyneInit pair;
+    pair.supportGearPos_l.z = 1.0;
+    const Vec B(30.0, 4.0, -12.0), centre(5.0, 99.0, 7.0), deck(8.0, 0.5, -1.0);
+    const double w = double(0.1f);
+    for (const Case& c : attitudes) {
+        Probe a(pair, 0.006);
+        a.initAirStart(B, Vec(), c.yaw, c.pitch, c.roll);
+        a.setSurfaceProp(0.0, Vec(0, 1, 0), deck, centre, 0.1f, 0.0f);
+        const char* names[] = {"mainPost1", "mainPost2", "supportPost", "supportPost2"};
+        AIGearPost* posts[] = {a.mainPost1, a.mainPost2, a.supportPost, a.supportPost2};
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_NE(posts[i], nullptr);
+            const Vec p = world(B, c.yaw, c.pitch, c.roll, posts[i]->pos_l);
+            const Vec expected(deck.x + w * (p.z - centre.z), deck.y, deck.z - w * (p.x - centre.x));
+            const Vec got = posts[i]->surfaceVelocity_w;
+            EXPECT_NEAR(got.x, expected.x, 1e-5)
+                << "turning deck at " << names[i] << ", yaw " << c.yaw << " pitch " << c.pitch << " roll " << c.roll;
+            EXPECT_EQ(got.y, expected.y) << names[i];
+            EXPECT_NEAR(got.z, expected.z, 1e-5)
+                << "turning deck at " << names[i] << ", yaw " << c.yaw << " pitch " << c.pitch << " roll " << c.roll;
+        }
     }
 }
 
@@ -502,6 +628,142 @@ TEST(AIAerodynePhysics, FallsFreelyInTheAirAtTheHighStep) {
     EXPECT_NEAR(a.getVelocity_w().y - v0, -kG * 1.0, 1e-9);
     const Vec g = a.calcGFactor();
     EXPECT_NEAR(g.y, 1.0 - kG / 9.8, 1e-9);  // weightless but for the two divisors
+}
+
+// ---------------------------------------------------------------- read-outs
+
+TEST(AIAerodyneReadOuts, GearPostByIndex) {
+    AIAerodyneInit pair;
+    pair.supportGearPos_l.z = 1.2;
+    for (const AIAerodyneInit& r : {AIAerodyneInit(), pair}) {
+        Probe a(r, 0.006);
+        const bool isPair = a.supportPost2 != nullptr;
+        EXPECT_EQ(a.getGearPost(0), a.supportPost);
+        EXPECT_EQ(a.getGearPost(1), a.mainPost1);
+        EXPECT_EQ(a.getGearPost(2), a.mainPost2);
+        EXPECT_LT(a.getGearPost(1)->getPos_l().z, 0.0);  // left
+        EXPECT_GT(a.getGearPost(2)->getPos_l().z, 0.0);  // right
+        EXPECT_EQ(a.getGearPost(3), a.supportPost2) << isPair;
+        if (isPair) {
+            EXPECT_EQ(a.getGearPost(3)->getPos_l(), Vec(4.41, -1.86, 1.2));
+        }
+        // No tail skid on an aerodyne, and nothing past it.
+        for (int i : {-1, 4, 5, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
+            EXPECT_EQ(a.getGearPost(i), nullptr) << i;
+    }
+}
+
+TEST(AIAerodyneReadOuts, AtRestTheLegsCarryTheWeightAndNoForceIsLeft) {
+    AIAerodyneInit pair;
+    pair.supportGearPos_l.z = 1.2;
+    for (const AIAerodyneInit& r : {AIAerodyneInit(), pair}) {
+        auto a = parked(r);
+        a->setFuel(400.0);
+        a->simulate(10.0);
+        const double W = (r.emptyMass + 400.0) * kG;
+        double carried = 0.0;
+        for (int i = 0; i < 4; ++i) {
+            const AIGearPost* p = a->getGearPost(i);
+            if (!p)
+                continue;
+            EXPECT_TRUE(p->getContactFlag()) << i;
+            EXPECT_TRUE(p->getStaticHold()) << i;
+            EXPECT_NEAR(p->getWheelSpeed(), 0.0, 1e-3) << i;
+            EXPECT_GT(p->getNormalForce(), 0.02 * W) << i;  // every leg stands
+            carried += p->getNormalForce();                 // level ground: the normal is world up
+        }
+        EXPECT_NEAR(carried, W, 0.01 * W);
+        // The step integrated next to nothing: weight and gear cancel.
+        const DynamicBody* b = a->getDynamicBody();
+        EXPECT_LT(Math::length(b->getLastForce_w()), 1e-3 * W);
+        EXPECT_LT(Math::length(b->getLastMoment_l()), 1e-3 * W);
+        EXPECT_EQ(b->getForceSum_w(), Vec());  // cleared after the step, as before
+    }
+}
+
+TEST(AIAerodyneReadOuts, InTheAirNoLegCarriesAndTheLastForceIsTheWeight) {
+    Probe a;
+    a.setFuel(300.0);
+    a.initAirStart(Vec(0, 1000, 0), Vec(30, -5, 0), 0.3f, 0.1f, -0.2f);
+    levelGround(a);
+    a.simulate(1.0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(a.getGearPost(i)->getContactFlag()) << i;
+        EXPECT_EQ(a.getGearPost(i)->getNormalForce(), 0.0) << i;
+    }
+    const double W = 10300.0 * kG;
+    EXPECT_EQ(a.getDynamicBody()->getLastForce_w(), Vec(0.0, -W, 0.0));
+    EXPECT_EQ(a.getDynamicBody()->getLastMoment_l(), Vec());
+}
+
+// ---------------------------------------------------------------- steering
+
+TEST(AIAerodyneSteering, CommandIsClampedAndNaNIgnored) {
+    AIAerodyneInit pair;
+    pair.supportGearPos_l.z = 1.2;
+    Probe a(pair, 0.006);
+    EXPECT_EQ(a.getSteering(), 0.0);
+    const struct {
+        double in, out;
+    } cases[] = {{0.25, 0.25}, {-2.0, -1.0}, {HUGE_VAL, 1.0}, {kNaN, 1.0}, {-HUGE_VAL, -1.0}, {-0.0, 0.0}};
+    for (const auto& c : cases) {
+        a.setSteering(c.in);
+        EXPECT_EQ(a.getSteering(), c.out) << c.in;
+        if (c.out == 0.0) {
+            EXPECT_FALSE(std::signbit(a.getSteering())) << c.in;
+        }
+        // Both legs of the pair, in their own sense (+ to the left).
+        EXPECT_EQ(a.supportPost->steeringCmd, -c.out) << c.in;
+        EXPECT_EQ(a.supportPost2->steeringCmd, -c.out) << c.in;
+    }
+}
+
+TEST(AIAerodyneSteering, TheWheelFollowsAtOneFullDeflectionASecond) {
+    Probe a;
+    a.initAirStart(Vec(0, 1000, 0), Vec(), 0, 0, 0);  // the gear need not touch to steer
+    a.simulate(0.02);                                 // the first step picks the 0.02 s step for this height
+    a.setSteering(1.0);
+    // The cap holds until the lag's own rate (1 - pos) / 0.17 s falls below
+    // it, at pos = 0.83: until then it moves 1 per second.
+    double last = a.getSteeringPos();
+    for (int i = 0; i < 25; ++i) {
+        a.simulate(0.02);
+        const double pos = a.getSteeringPos();
+        EXPECT_NEAR(pos - last, 0.02, 1e-6) << i;
+        last = pos;
+    }
+    EXPECT_NEAR(last, 0.5, 1e-5);
+    // Right: the wheel yaws toward +z, which is the negative yaw of the leg.
+    EXPECT_NEAR(a.supportPost->relativeYaw, -0.5 * 0.5235988f, 1e-6);
+    a.simulate(1.5);  // 0.33 s of cap, then about e^(-1.17 / 0.17) of the rest
+    EXPECT_NEAR(a.getSteeringPos(), 1.0, 1e-3);
+    a.simulate(3.0);
+    EXPECT_EQ(a.getSteeringPos(), 1.0);  // and it settles exactly
+    EXPECT_EQ(a.supportPost->relativeYaw, -0.5235988f);
+    // Back to the centre at the same rate.
+    a.setSteering(0.0);
+    a.simulate(0.2);
+    EXPECT_NEAR(a.getSteeringPos(), 0.8, 1e-5);
+}
+
+TEST(AIAerodyneSteering, FullSteeringTurnsARollingAircraftTheWayItPoints) {
+    // Rolling slowly with the nose wheel at its 30 deg limit, the aircraft
+    // turns like a bicycle about the main axle: yaw rate = v tan(30 deg) / L,
+    // L = 4.41 + 0.41 m from the main axle to the nose wheel. + steers right,
+    // so the yaw falls.
+    const double L = 4.41 + 0.41;
+    for (double s : {1.0, -1.0}) {
+        auto a = parked(AIAerodyneInit(), Vec(4, 0, 0));
+        a->simulate(1.0);
+        a->setSteering(s);
+        a->simulate(2.0);
+        const double yaw0 = a->getYaw();
+        a->simulate(1.0);
+        EXPECT_LT(s * (a->getYaw() - yaw0), -0.2) << s;  // turned the way it was steered
+        const double v = a->getDynamicBody()->calcSpeedInPoint_l(Vec(-0.41, -1.81, 0.0)).x;
+        const double rate = a->getRotateSpeed_w().y;
+        EXPECT_NEAR(rate, -s * v * std::tan(M_PI / 6) / L, 0.05 * v * std::tan(M_PI / 6) / L) << s;
+    }
 }
 
 // ---------------------------------------------------------------- copies

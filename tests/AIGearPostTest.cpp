@@ -228,6 +228,32 @@ TEST_F(GearPost, LevelGroundPushesAlongTheNormal) {
     EXPECT_EQ(air.lastCategoryPoint, Vec());
 }
 
+TEST_F(GearPost, NormalForceIsTheStrutLoadAlongTheNormalAndZeroInTheAir) {
+    // Sloped: the 175 N of the case below, along the normal (0.48, 0.8, 0.36).
+    AIGearPostInit p = leg(1000.0);
+    p.pos_l = Vec(-0.2, -1.0, 0.1);
+    post.init(p);
+    post.surfaceNormal_w = Vec(0.48, 0.8, 0.36);
+    place(body, Vec(10.0, 0.9, 5.0));
+    post.simulate(kDt);
+    EXPECT_NEAR(post.getNormalForce(), 175.0, 1e-9);
+    EXPECT_NEAR(Math::length(post.getForce_l()), 175.0, 1e-9);
+    place(body, Vec(10.0, 5.0, 5.0));
+    post.simulate(kDt);
+    EXPECT_FALSE(post.getContactFlag());
+    EXPECT_EQ(post.getNormalForce(), 0.0);
+    EXPECT_EQ(post.getForce_l(), Vec());
+
+    // The normal is not normalised: one of length 2 still counts as level
+    // and doubles the push, while the strut's own load is unchanged.
+    post.init(leg());
+    post.surfaceNormal_w = Vec(0.0, 2.0, 0.0);
+    stepAt(Vec());
+    EXPECT_EQ(post.strutCompression, 0.125);
+    EXPECT_EQ(post.getNormalForce(), kLoad);
+    EXPECT_EQ(post.getForce_l(), Vec(0.0, 2.0 * kLoad, 0.0));
+}
+
 TEST_F(GearPost, SlopedGroundMeasuresFromThePlaneThroughTheBody) {
     // Plane through (10, 0, 5) with the unit normal (0.48, 0.8, 0.36). Wheel
     // at (9.8, -0.1, 5.1), strut top at (9.8, 0.4, 5.1): the slope term is
@@ -252,6 +278,46 @@ TEST_F(GearPost, SlopedGroundMeasuresFromThePlaneThroughTheBody) {
     post.init(p);
     post.simulate(kDt);
     EXPECT_FALSE(post.contactFlag);
+}
+
+TEST_F(GearPost, GentleSlopesUpToAcosOf0999CountAsLevelAtEveryLeg) {
+    // Ground falling toward +x by the angle a, normal (sin a, cos a, 0). The
+    // level test is ny >= 0.999, so the threshold lies at acos(0.999) =
+    // 2.5626 deg. Below it every leg measures from the height under the body,
+    // so a wheel 2 m ahead of or behind the reference point is as deep as one
+    // under it; above it the plane lies 2 tan(a) lower ahead and higher
+    // behind. The strut is vertical, so the compression is the penetration:
+    // 0.125 m under the reference point.
+    struct Case {
+        const char* what;
+        double ny;
+        bool sloped;
+    };
+    const Case cases[] = {
+        {"0.5 deg", std::cos(0.5 * kPi / 180.0), false},
+        {"1 deg", std::cos(1.0 * kPi / 180.0), false},
+        {"2 deg", std::cos(2.0 * kPi / 180.0), false},
+        {"2.56 deg", std::cos(2.56 * kPi / 180.0), false},
+        {"ny exactly 0.999", 0.999, false},
+        {"2.57 deg", std::cos(2.57 * kPi / 180.0), true},
+        {"3 deg", std::cos(3.0 * kPi / 180.0), true},
+    };
+    for (const Case& k : cases) {
+        const double nx = std::sqrt(1.0 - k.ny * k.ny);
+        const double drop = k.sloped ? nx / k.ny : 0.0;  // plane height change per metre along +x
+        for (double x : {-2.0, 0.0, 2.0}) {
+            AIGearPostInit p = leg(1000.0);
+            p.pos_l = Vec(x, -1.0, 0.0);
+            AIGearPost g(&body, p);
+            g.surfaceNormal_w = Vec(nx, k.ny, 0.0);
+            place(body, Vec(0.0, kInStroke, 0.0));
+            g.simulate(kDt);
+            ASSERT_TRUE(g.contactFlag) << k.what << " leg at x " << x;
+            EXPECT_NEAR(g.strutCompression, 0.125 - x * drop, 1e-12)
+                << "slope threshold: " << k.what << (k.sloped ? " must" : " must not")
+                << " move the plane under a leg at x " << x;
+        }
+    }
 }
 
 TEST_F(GearPost, PitchedBodyFeelsTheNormalInBodyAxes) {
@@ -339,6 +405,7 @@ TEST_F(GearPost, SpringLawAndDamperOnlyWhileCompressing) {
         place(body, Vec(0.0, kInStroke, 0.0), Vec(0.0, k.vy, 0.0));
         g.simulate(kDt);
         EXPECT_DOUBLE_EQ(g.force_l.y, k.load) << k.what;
+        EXPECT_DOUBLE_EQ(g.getNormalForce(), k.load) << k.what;
         EXPECT_EQ(g.force_l.x, 0.0) << k.what;
         EXPECT_EQ(g.force_l.z, 0.0) << k.what;
     }
@@ -416,6 +483,38 @@ TEST_F(GearPost, RollingBrakingSkiddingAndSideFriction) {
             EXPECT_EQ(g.force_l.z, k.fz * kLoad) << k.what;
         }
         EXPECT_EQ(g.wheelSpeed, k.vx) << k.what;
+    }
+}
+
+TEST_F(GearPost, FrictionScalesWithTheStrutForceAlsoWhenItIsNotPositive) {
+    // Rolling at 10 m/s with 0.1 m/s of side slip: shares -0.03 and -L. The
+    // strut pushes nothing unless its force is positive, but the friction is
+    // the share times the strut force as it stands: zero at N = 0, and of the
+    // opposite sign when a negative preload makes N negative (the tyre then
+    // pushes along its motion). That last case may well be a fault of the
+    // tyre law rather than its intent; it is pinned as the law stands, so
+    // that a change to it is a decision, not an accident.
+    struct Case {
+        const char* what;
+        double preload;
+        double N;
+    };
+    const Case cases[] = {
+        {"positive strut force", 0.0, kLoad},
+        {"strut force exactly zero", -kLoad, 0.0},
+        {"negative strut force", -2.0 * kLoad, -kLoad},
+    };
+    for (const Case& k : cases) {
+        AIGearPostInit p = leg();
+        p.springPreload = k.preload;
+        AIGearPost g(&body, p);
+        place(body, Vec(0.0, kInStroke, 0.0), Vec(10.0, 0.0, 0.1));
+        g.simulate(kDt);
+        ASSERT_TRUE(g.contactFlag) << k.what;
+        ASSERT_FALSE(g.staticHold) << k.what;
+        EXPECT_EQ(g.force_l.y, k.N > 0.0 ? k.N : 0.0) << "normal force, " << k.what;
+        EXPECT_DOUBLE_EQ(g.force_l.x, -0.03 * k.N) << "rolling friction times the strut force, " << k.what;
+        EXPECT_DOUBLE_EQ(g.force_l.z, -kL * k.N) << "side friction times the strut force, " << k.what;
     }
 }
 
@@ -498,6 +597,42 @@ TEST_F(GearPost, HoldSpringPullsBackToTheAnchorUnclamped) {
     stepAt(Vec(0.0, 0.0, -0.2));  // drift 0.0012 m: still held
     ASSERT_TRUE(post.staticHold);
     EXPECT_NEAR(post.force_l.z / kLoad, -2.0 * (2.0 * -0.2 * kDt - 0.2), 1e-12);
+}
+
+TEST_F(GearPost, HeldTyreOnASteeredWheelWorksInTheWheelFrame) {
+    // Wheel turned by pi/6 and held, with drift offsets (kept in body axes)
+    // and a slow slip g = (0.03, 0, 0.04). The hold's damper takes the slip
+    // in the wheel's frame, u = C gx - S gz along and w = S gx + C gz across
+    // it, added to the drift spring: f = -2 (2 offset + slip); the shares
+    // are then turned back into body axes like the rolling ones.
+    const float psi = float(kPi / 6.0);
+    const double S = double(std::sin(psi)), C = double(std::cos(psi));
+    const double gx = 0.03, gz = 0.04;
+    struct Case {
+        const char* what;
+        double offX, offZ;
+    };
+    const Case cases[] = {
+        {"just anchored", 0.0, 0.0}, {"drifted", 0.004, -0.002}, {"drifted the other way", -0.003, 0.005}};
+    for (const Case& k : cases) {
+        AIGearPost g(&body, leg());
+        g.setYawLim(psi);
+        g.setRelativeYaw(1.0f);
+        ASSERT_EQ(g.relativeYaw, psi);
+        g.staticHold = true;
+        g.holdOffsetX = k.offX;
+        g.holdOffsetZ = k.offZ;
+        place(body, Vec(0.0, kInStroke, 0.0), Vec(gx, 0.0, gz));
+        g.simulate(kDt);
+        ASSERT_TRUE(g.staticHold) << k.what;
+        const double ox = k.offX + gx * kDt, oz = k.offZ + gz * kDt;
+        const double u = C * gx - S * gz, w = S * gx + C * gz;
+        const double fx = -2.0 * (2.0 * ox + u), fz = -2.0 * (2.0 * oz + w);
+        EXPECT_NEAR(g.force_l.x / kLoad, C * fx + S * fz, 1e-9) << "held steered tyre, body x: " << k.what;
+        EXPECT_NEAR(g.force_l.z / kLoad, C * fz - S * fx, 1e-9) << "held steered tyre, body z: " << k.what;
+        EXPECT_EQ(g.force_l.y, kLoad) << k.what;
+        EXPECT_EQ(g.relativeYaw, psi) << "a held wheel keeps its steering: " << k.what;
+    }
 }
 
 TEST_F(GearPost, SurfaceCategoryScalesBothTyreModes) {
@@ -640,18 +775,25 @@ TEST_F(GearPost, ReverseTravelResetsWhenHeldOrNotCastoring) {
 TEST_F(GearPost, FlatAndLostTyresLowerTheLeg) {
     // A 1 m strut with the wheel 0.5 m deep: the compression equals the
     // penetration under the effective surface.
+    // The flat tyre bobs with the phase the wheel had when the step began:
+    // a wheel that turns a quarter turn in the step (78.54 m/s on a 0.3 m
+    // radius over 6 ms) still bobs with its starting phase.
+    const double quarterTurnSpeed = 0.25 * kTwoPi * 0.3 / kDt;
     struct Case {
         double integrity;
         double phase;
+        double speed;
         double c;
     };
     const Case cases[] = {
-        {1.0, kTwoPi, 0.5},
-        {0.51, kTwoPi, 0.5},
-        {0.3, kTwoPi, 0.5 - 0.4 * 0.3},
-        {0.3, 0.25 * kTwoPi, 0.5 - 0.35 * 0.3},
-        {0.3, 0.75 * kTwoPi, 0.5 - 0.45 * 0.3},
-        {0.0, kTwoPi, 0.5 - 1.5 * 0.3},
+        {1.0, kTwoPi, 0.0, 0.5},
+        {0.51, kTwoPi, 0.0, 0.5},
+        {0.3, kTwoPi, 0.0, 0.5 - 0.4 * 0.3},
+        {0.3, 0.25 * kTwoPi, 0.0, 0.5 - 0.35 * 0.3},
+        {0.3, 0.75 * kTwoPi, 0.0, 0.5 - 0.45 * 0.3},
+        {0.3, 0.25 * kTwoPi, quarterTurnSpeed, 0.5 - 0.35 * 0.3},  // ends the step at half a turn
+        {0.3, 0.75 * kTwoPi, quarterTurnSpeed, 0.5 - 0.45 * 0.3},  // ends it at a full turn
+        {0.0, kTwoPi, 0.0, 0.5 - 1.5 * 0.3},
     };
     for (const Case& k : cases) {
         AIGearPostInit p = leg();
@@ -659,9 +801,14 @@ TEST_F(GearPost, FlatAndLostTyresLowerTheLeg) {
         AIGearPost g(&body, p);
         g.wheelIntegrity = k.integrity;
         g.wheelPhase = k.phase;
+        g.wheelSpeed = k.speed;
         place(body, Vec(0.0, 0.5, 0.0));
         g.simulate(kDt);
-        EXPECT_NEAR(g.strutCompression, k.c, 1e-12) << "integrity " << k.integrity << " phase " << k.phase;
+        if (k.speed > 0.0) {
+            EXPECT_NEAR(std::sin(g.wheelPhase), 0.0, 1e-9) << "the wheel turned a quarter turn";
+        }
+        EXPECT_NEAR(g.strutCompression, k.c, 1e-12)
+            << "flat-tyre bob phase: integrity " << k.integrity << " phase " << k.phase << " speed " << k.speed;
     }
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Tobrin/AIHelicopterFM.h"
@@ -29,9 +32,11 @@ public:
     using AIHelicopterFM::engines;
     using AIHelicopterFM::fuel;
     using AIHelicopterFM::mainPost1;
+    using AIHelicopterFM::pedalFade;
     using AIHelicopterFM::rotor;
     using AIHelicopterFM::rotorPhase;
     using AIHelicopterFM::rotorPos_l;
+    using AIHelicopterFM::rotorScheme;
     using AIHelicopterFM::rudderPos;
     using AIHelicopterFM::startTime;
     using AIHelicopterFM::stickXPos;
@@ -45,6 +50,18 @@ public:
         double p = 0;
         for (unsigned i = 0; i < getEnginesNum(); ++i) p += engines[i]->power;
         return p;
+    }
+    // The moment in the body's sums beyond the airframe's and that of the
+    // forces: on a level body every force but the airframe's (at the mass
+    // centre) acts at the hub, and in tandem as much again at the tail point.
+    // What is left is the step's own control, damping and torque moment.
+    Vec ownMoment() const {
+        const Vec mc = body->massCenter_l;
+        const Vec F = body->getForceSum_w() - airplane->force_l;
+        Vec M = body->getMomentSum_l() - airplane->moment_l;
+        if (rotorScheme == RotorSchemeTandem)
+            return M - Math::cross(rotorPos_l - mc, F * 0.5) - Math::cross(airplane->tailPos_l - mc, F * 0.5);
+        return M - Math::cross(rotorPos_l - mc, F);
     }
     // One step whose forces stay in the body's sums: AIFreezeMotion runs the
     // whole helicopter step but neither integrates nor clears.
@@ -129,6 +146,39 @@ TEST(AIHelicopterFM, InitRebuildsEnginesTailSkidAndBladesButKeepsTheRest) {
     EXPECT_EQ(h.supportPost->yawLim, 1.5707964f);
 }
 
+TEST(AIHelicopterFM, SupportLegsCastorAndOnlyANoseWheelAheadOfTheOriginGetsATailSkid) {
+    struct Case {
+        const char* what;
+        Vec support;
+        bool pair, skid;
+    };
+    const Case cases[] = {
+        {"single nose wheel", Vec(4.41, -1.86, 0.0), false, true},
+        {"nose wheel pair", Vec(4.41, -1.86, 1.0), true, true},
+        {"nose wheel just ahead of the origin", Vec(0.01, -1.86, 0.0), false, true},
+        {"support leg at the origin", Vec(0.0, -1.86, 0.0), false, false},
+        {"tail wheel", Vec(-4.0, -1.86, 0.0), false, false},
+        {"tail wheel pair", Vec(-4.0, -1.86, -0.8), true, false},
+    };
+    for (const Case& c : cases) {
+        AIHelicopterInit r;
+        r.supportGearPos_l = c.support;
+        Probe h(r);
+        EXPECT_EQ(h.tailGearPost != nullptr, c.skid) << "tail skid, " << c.what;
+        if (h.tailGearPost) {
+            EXPECT_EQ(h.tailGearPost->pos_l, Vec(-5.0, 0.0, 0.0)) << c.what;
+            EXPECT_EQ(h.tailGearPost->wheelRadius, 0.0) << c.what;
+        }
+        ASSERT_EQ(h.supportPost2 != nullptr, c.pair) << c.what;
+        for (const AIGearPost* p : {h.supportPost, h.supportPost2}) {
+            if (!p)
+                continue;
+            EXPECT_EQ(p->yawLim, 1.5707964f) << "support leg castor limit, " << c.what;
+            EXPECT_TRUE(p->selfAttitude) << "support leg castors, " << c.what;
+        }
+    }
+}
+
 TEST(AIHelicopterFM, NegativeBladeCountFailsCleanly) {
     AIHelicopterInit bad;
     bad.bladesNum = -1;
@@ -198,6 +248,20 @@ TEST(AIHelicopterFM, ShaftPowerSharesByScheme) {
     }
 }
 
+TEST(AIHelicopterFM, OnlyEnginesThatRunOrStartAreCoupledToTheRotor) {
+    // The rotor system's inertia grows by one engine's share per engaged
+    // engine: one whose mode is not 0 (stopped) after its step.
+    const struct { int mode0, mode1, engaged; } cases[] = {{1, 1, 2}, {0, 1, 1}, {2, 0, 1}, {0, 0, 0}, {2, 1, 2}};
+    for (const auto& c : cases) {
+        Probe h;
+        airStart(h);
+        h.engines[0]->mode = c.mode0;
+        h.engines[1]->mode = c.mode1;
+        h.frozenStep();
+        EXPECT_EQ(h.rotor->enginesEngaged, c.engaged) << "engaged engines with modes " << c.mode0 << " and " << c.mode1;
+    }
+}
+
 TEST(AIHelicopterFM, CollectiveFollowsTheThrottle) {
     Probe h;
     airStart(h);
@@ -229,6 +293,112 @@ TEST(AIHelicopterFM, StickTiltsTheThrustWithinItsClamps) {
         EXPECT_NEAR(F.x, -T * std::sin(a) * std::cos(b), 1e-3 * T) << c.stickX << " " << c.stickZ;
         EXPECT_NEAR(F.y, T * std::cos(a) * std::cos(b), 1e-3 * T);
         EXPECT_NEAR(F.z, T * std::sin(b), 1e-3 * T);
+    }
+}
+
+TEST(AIHelicopterFM, YawAuthorityAndDampingFollowSchemeTailAndAirspeed) {
+    // Pedal authority Kp and yaw damping Kd: the pedal alone gives a yaw
+    // moment of -Kp T / 3, a yaw rate alone -w Kd T / 10 (T the effective
+    // thrust); roll and pitch rates are damped by 60000 N m per rad/s. The
+    // lost tail of a tail-rotor helicopter also lets the main rotor's torque
+    // P / omega through, checked on its own below.
+    struct Gains {
+        double Kp, Kd;
+    };
+    auto expected = [](int scheme, bool broken, bool fade, double V) -> Gains {
+        if (broken && scheme == RotorSchemeTailRotor)
+            return {0.0, 1.2};
+        if (broken && scheme == RotorSchemeBalanced) {
+            const double Kd = std::max(0.0, 2.0 - V / 44.0);
+            return {Kd / 2.0, Kd};
+        }
+        if (!broken && fade && scheme == RotorSchemeBalanced)
+            return {std::max(0.0, 1.0 - V / 88.0), 2.0};
+        return {1.0, 2.0};
+    };
+    const Vec rates(0.05, 0.1, -0.08);
+    for (int scheme : {RotorSchemeTailRotor, RotorSchemeBalanced, RotorSchemeTandem}) {
+        for (double V : {0.0, 20.0, 44.0, 60.0, 100.0}) {
+            Probe h(schemeRecord(scheme));
+            h.setFuel(1000);
+            h.initAirStart(Vec(0, 500, 0), Vec(V, 0, 0), 0.0f, 0.0f, 0.0f);
+            TobrinTest::levelGround(h);
+            for (bool broken : {false, true}) {
+                for (bool fade : {false, true}) {
+                    h.airplane->tailBroken = broken;
+                    h.setPedalFade(fade);
+                    const Gains g = expected(scheme, broken, fade, V);
+                    std::ostringstream what;
+                    what << "scheme " << scheme << (broken ? ", tail broken" : ", tail intact")
+                         << (fade ? ", pedal fade" : "") << ", " << V << " m/s";
+
+                    // Torque reaction of a lost tail rotor, from this step's power and speed.
+                    auto torque = [&h, scheme, broken] {
+                        if (!(broken && scheme == RotorSchemeTailRotor))
+                            return 0.0;
+                        return -h.rotor->omegaSign * h.rotor->shaftPower / std::max(h.rotor->omega, 0.1);
+                    };
+
+                    h.setRudder(1.0);
+                    h.rudderPos = 1.0;
+                    h.body->rotateSpeed_w = Vec();
+                    h.frozenStep();
+                    double T = h.rotor->thrust * h.getRotorIF();
+                    ASSERT_GT(T, 1e4) << what.str();
+                    EXPECT_NEAR(h.ownMoment().y - torque(), -g.Kp * T / 3.0, 1e-6 * T)
+                        << "pedal authority Kp, " << what.str();
+
+                    h.setRudder(0.0);
+                    h.rudderPos = 0.0;
+                    h.body->rotateSpeed_w = rates;
+                    h.frozenStep();
+                    T = h.rotor->thrust * h.getRotorIF();
+                    const Vec M = h.ownMoment();
+                    EXPECT_NEAR(M.y - torque(), -rates.y * g.Kd * T / 10.0, 1e-6 * T)
+                        << "yaw damping Kd, " << what.str();
+                    EXPECT_NEAR(M.x, -60000.0 * rates.x, 1e-3) << "roll damping, " << what.str();
+                    EXPECT_NEAR(M.z, -60000.0 * rates.z, 1e-3) << "pitch damping, " << what.str();
+                }
+            }
+        }
+    }
+}
+
+TEST(AIHelicopterFM, LostTailRotorLetsTheMainRotorTorqueThrough) {
+    // Q = -omegaSign P / max(omega, 0.1), P the power after the tail share
+    // and the transmission loss; nothing once the rotor is destroyed.
+    struct Case {
+        const char* what;
+        double rpm;
+        bool fixed, destroyed;
+    };
+    const Case cases[] = {
+        {"turning the positive way", 300.0, false, false},
+        {"turning the negative way", -300.0, false, false},
+        {"held still: omega taken as 0.1", 300.0, true, false},
+        {"destroyed", 300.0, false, true},
+    };
+    for (const Case& c : cases) {
+        AIHelicopterInit r;
+        r.rpm = c.rpm;
+        Probe h(r);
+        airStart(h);
+        h.airplane->tailBroken = true;
+        h.rotor->fixed = c.fixed;
+        h.rotor->destroyed = c.destroyed;
+        for (int i = 0; i < 40; ++i)
+            h.frozenStep();  // long enough for the rotor to take a step
+        const double P = h.rotor->shaftPower, omega = h.rotor->omega;
+        ASSERT_GT(P, 1e5) << c.what;
+        if (c.fixed || c.destroyed) {
+            ASSERT_EQ(omega, 0.0) << c.what;
+        }
+        const double Q = c.destroyed ? 0.0 : -(c.rpm > 0 ? 1.0 : -1.0) * P / std::max(omega, 0.1);
+        EXPECT_NEAR(h.ownMoment().y, Q, 1e-9 * std::max(std::fabs(Q), 1.0))
+            << "lost tail's torque reaction, " << c.what;
+        if (!c.fixed && !c.destroyed) {
+            EXPECT_GT(std::fabs(Q), 5e4) << c.what;
+        }
     }
 }
 
@@ -271,6 +441,37 @@ TEST(AIHelicopterFM, ApuSpeedReadingAndElectricPower) {
     EXPECT_TRUE(h.getElecPower());
 }
 
+TEST(AIHelicopterFM, ApuReadsMinusOneOnlyBeforeItsDelayHasPassed) {
+    AIHelicopterInit r;
+    r.APU_RPM_Delay = 2.0;
+    Probe h(r);
+    placeOnGround(h, r, false);
+    const struct {
+        bool on;
+        double startTime;
+        double reading;
+    } cases[] = {{true, 1.999, -1.0}, {true, 2.0, 0.25}, {true, 2.001, 0.25}, {false, 1.0, 0.25}, {false, 2.0, 0.25}};
+    for (const auto& c : cases) {
+        h.apuOn = c.on;
+        h.startTime = c.startTime;
+        h.apuRelativeRPM = 0.25;
+        EXPECT_EQ(h.getEngineRelativeRPM(0), c.reading)
+            << "APU reading with apuOn " << c.on << " at " << c.startTime << " s of a 2 s delay";
+    }
+    // The APU spins up only once the clock is strictly past the delay: at
+    // the delay itself it still runs down, one step later it runs up.
+    h.apuOn = true;
+    h.startTime = 2.0;
+    h.apuRelativeRPM = 0.5;
+    const double dt1 = h.step;
+    h.doSimulate();
+    EXPECT_NEAR(h.apuRelativeRPM, 0.5 - 0.25 * dt1, 1e-12) << "APU spun up at the edge of its delay";
+    ASSERT_GT(h.startTime, 2.0);
+    const double dt2 = h.step;
+    h.doSimulate();
+    EXPECT_NEAR(h.apuRelativeRPM, 0.5 - 0.25 * dt1 + 0.25 * dt2, 1e-12) << "APU did not spin up past its delay";
+}
+
 TEST(AIHelicopterFM, RotorPhaseStaysInOneTurn) {
     Probe h;
     airStart(h);
@@ -308,6 +509,76 @@ TEST(AIHelicopterFM, AirAndHotStartsWarmThePowerPlantUp) {
     }
 }
 
+TEST(AIHelicopterFM, AirStartWarmsUpAtItsOwnHeightOverTheGround) {
+    // Out of ground effect the warm-up ends where the full governed power of
+    // both engines, 2 x 1670 kW (the cap; 2467 kW would be available at
+    // 500 m), meets the rotor's torque Q = c w^2 plus 300 N m of friction.
+    // c by hand, in a hover: with x = v_i / (R w) the momentum balance
+    // x^2 = 0.08 (16.5 - atan x in deg) 1.5 R chord 0.55 (1 + x^2) / (2 pi R^2)
+    // gives x = 0.0933, a blade angle of 11.17 deg, C_L = 0.893, C_D = 0.0197;
+    // Q = R 3 (rho/2) (R w)^2 (1 + x^2) R chord (C_D cos phi + 0.55 C_L sin|phi|)
+    // gives c = 164.2 kg m^2 at rho = 1.1673 kg/m^3, and c w^3 + 300 w = 3.34 MW
+    // w = 27.28 rad/s: 0.868 of the nominal 31.42.
+    const double outOfGroundEffect = 0.868;
+    Probe unreported, reportedFarBelow, reportedJustBelow;
+    unreported.initAirStart(Vec(0, 500, 0), Vec(), 0, 0, 0);
+    EXPECT_NEAR(unreported.getRotorRelativeRPM(), outOfGroundEffect, 0.002);
+    // Ground reported first, far below: the same warm-up.
+    TobrinTest::levelGround(reportedFarBelow);
+    reportedFarBelow.initAirStart(Vec(0, 500, 0), Vec(), 0, 0, 0);
+    EXPECT_EQ(reportedFarBelow.rotor->omega, unreported.rotor->omega);
+    EXPECT_NEAR(reportedFarBelow.rotor->heightAboveGround, 498.35, 1e-9);
+    // Ground reported with the rotor at its height: in ground effect the
+    // torque falls to 0.85, so the speed rises by 0.85^(-1/3) (friction is a
+    // quarter of a per cent of the torque and moves this by less than 1e-4).
+    TobrinTest::levelGround(reportedJustBelow, 500.0 - 1.65);
+    reportedJustBelow.initAirStart(Vec(0, 500, 0), Vec(), 0, 0, 0);
+    EXPECT_NEAR(unreported.getRotorRelativeRPM() / reportedJustBelow.getRotorRelativeRPM(), std::cbrt(0.85), 5e-4);
+}
+
+TEST(AIHelicopterFM, WarmUpRunsThreeHundredPassesOfEnginesAndRotor) {
+    // The same warm-up run by hand on copies of the engines and the rotor
+    // (which act on the same body): engines governed at the start's
+    // throttle, the rotor at its pitch, P summed into the rotor without tail
+    // share or loss; 0.1 s of each per pass, 300 passes for 30 s.
+    for (bool air : {true, false}) {
+        Probe h;
+        h.setFuel(800);
+        AITurboshaft e0(*h.engines[0]), e1(*h.engines[1]);
+        AIRotor rotor(*h.rotor);
+        const Vec pos = air ? Vec(0, 300, 0) : Vec(0, 2, 0);
+        if (air)
+            h.initAirStart(pos, Vec(), 0.0f, 0.0f, 0.0f);
+        else
+            h.initHotStart(pos, 0.0f, Vec());
+        for (AITurboshaft* e : {&e0, &e1}) {
+            e->mode = 1;
+            e->throttle = air ? 0.9 : 0.6;
+        }
+        rotor.pitch = air ? 0.2879793265790644 : 0.20943951023931956;  // 16.5 and 12 deg
+        rotor.heightAboveGround = h.rotor->heightAboveGround;  // the start places the rotor over the ground
+        auto pass = [&] {
+            double P = 0.0;
+            for (AITurboshaft* e : {&e0, &e1}) {
+                e->rotorDroop = 1.0 - rotor.omega / rotor.omegaNom;
+                e->simulate(0.1);
+                P += e->power;
+            }
+            rotor.shaftPower = P;
+            rotor.simulate(0.1);
+        };
+        for (int i = 0; i < 299; ++i)
+            pass();
+        const double omega299 = rotor.omega;
+        pass();
+        const char* start = air ? "air start" : "hot start";
+        ASSERT_NE(rotor.omega, omega299) << start << ": the rotor still moves, so the count shows";
+        EXPECT_EQ(h.rotor->omega, rotor.omega) << start << ": warm-up pass count (rotor speed)";
+        EXPECT_EQ(h.engines[0]->relativeRPM, e0.relativeRPM) << start << ": warm-up pass count (engine speed)";
+        EXPECT_EQ(h.engines[1]->power, e1.power) << start << ": warm-up pass count (engine power)";
+    }
+}
+
 TEST(AIHelicopterFM, ColdStartBrakesTheRotorUntilTheSequenceReleasesIt) {
     Probe h;
     AIHelicopterInit r;
@@ -315,7 +586,10 @@ TEST(AIHelicopterFM, ColdStartBrakesTheRotorUntilTheSequenceReleasesIt) {
     EXPECT_TRUE(h.rotor->brake);
     h.start();
     h.start();  // ignored while running
-    fly(h, 64.0);
+    fly(h, 30.0);
+    h.start();  // still ignored, 30 s into the sequence
+    EXPECT_NEAR(h.startTime, 30.001, 0.01) << "start() restarted a running sequence";
+    fly(h, 34.0);
     EXPECT_TRUE(h.rotor->brake);
     EXPECT_EQ(h.engines[0]->mode, 0);
     fly(h, 1.5);
@@ -340,6 +614,35 @@ TEST(AIHelicopterFM, SurfaceReachesRotorAirframeAndSkid) {
     // The skid takes the deck's velocity without the turning term; the legs add it.
     EXPECT_EQ(h.tailGearPost->surfaceVelocity_w, Vec(1, 0, 0));
     EXPECT_NE(h.mainPost1->surfaceVelocity_w, Vec(1, 0, 0));
+    // The skid takes the ground's height and normal as given.
+    const Vec n(0.1, 0.98, -0.17);
+    h.setSurfaceProp(4.0, n, Vec(), Vec(), 0.0f, 0.0f);
+    EXPECT_EQ(h.tailGearPost->surfaceNormal_w, n) << "the tail skid takes the ground's normal";
+    EXPECT_EQ(h.tailGearPost->surfaceHeight, 4.0);
+    EXPECT_EQ(h.airplane->surfaceNormal_w, n);
+}
+
+TEST(AIHelicopterFM, TailSkidPushesUntilTheTailIsGone) {
+    // The skid (-5, 0, 0) 5 cm into a surface under it, the legs far above
+    // theirs: on a 0.1 m strut the compression is 0.05 m, so the skid pushes
+    // 2e6 * 0.05^3 = 250 N. Beyond the skid the body holds the rotor's
+    // thrust along the shaft (tilted by the 0.07 rad trim) and the airframe.
+    Probe h;
+    airStart(h);
+    const Vec shaft = Math::row<float, double>(attitudeMatrix(kNoYaw, -0.07f, 0.0f), 1);
+    auto skidForce = [&] {
+        h.tailGearPost->surfaceHeight = h.getPosition().y + 0.05;
+        h.frozenStep();
+        return h.getDynamicBody()->getForceSum_w() - h.airplane->force_l - shaft * (h.rotor->thrust * h.getRotorIF());
+    };
+    const Vec intact = skidForce();
+    EXPECT_TRUE(h.tailGearPost->contactFlag);
+    EXPECT_NEAR(intact.y, 250.0, 1e-3);
+    EXPECT_NEAR(intact.x, 0.0, 1e-3);
+    h.setStructureIF(55, 0.0);
+    const Vec broken = skidForce();
+    EXPECT_NEAR(broken.y, 0.0, 1e-3) << "the tail skid still pushes after the tail is gone";
+    EXPECT_NEAR(broken.x, 0.0, 1e-3);
 }
 
 TEST(AIHelicopterFM, FixedRotorStopsAndRestartsFromRest) {
@@ -379,6 +682,64 @@ TEST(AIHelicopterDamage, BladeElementsCapOrRemoveBlades) {
         EXPECT_DOUBLE_EQ(h.bladeIF[0], c.blade0);
         EXPECT_DOUBLE_EQ(h.bladeIF[1], c.blade1);
         EXPECT_NEAR(h.getRotorIF(), c.rotorIF, 1e-15);
+    }
+}
+
+TEST(AIHelicopterDamage, EveryBladeElementCapsItsBladeOnlyWhenDestroyedAndPresent) {
+    // Element, blade, and the cap (0: the blade is lost).
+    const struct {
+        int element, blade;
+        double cap;
+    } elements[] = {
+        {64, 0, 0.0}, {65, 0, 0.09}, {66, 0, 0.05}, {67, 1, 0.0}, {68, 1, 0.08}, {69, 1, 0.57},
+        {70, 2, 0.0}, {71, 2, 0.11}, {72, 2, 0.48}, {73, 3, 0.0}, {74, 3, 0.05}, {75, 3, 0.52},
+        {76, 4, 0.0}, {77, 4, 0.08}, {78, 4, 0.57}, {79, 5, 0.0}, {80, 5, 0.12}, {81, 5, 0.46},
+    };
+    for (const auto& e : elements) {
+        const std::string what = "element " + std::to_string(e.element);
+        {  // Destroyed, on an intact six-bladed rotor.
+            Probe h;
+            h.setStructureIF(e.element, 0.0);
+            for (int k = 0; k < 6; ++k)
+                EXPECT_EQ(h.bladeIF[k], k == e.blade ? e.cap : 1.0) << what << " destroyed, blade " << k;
+            EXPECT_NEAR(h.getRotorIF(), (5.0 + e.cap) / 6.0, 1e-15) << what;
+            EXPECT_FALSE(h.airplane->tailBroken) << what;
+        }
+        {  // Damaged but not destroyed: nothing.
+            Probe h;
+            h.setStructureIF(e.element, 0.5);
+            for (int k = 0; k < 6; ++k)
+                EXPECT_EQ(h.bladeIF[k], 1.0) << what << " at 0.5, blade " << k;
+        }
+        {  // A cap never raises a blade.
+            Probe h;
+            h.bladeIF[e.blade] = 0.01;
+            h.setStructureIF(e.element, 0.0);
+            EXPECT_EQ(h.bladeIF[e.blade], std::min(0.01, e.cap)) << what << " raised a damaged blade";
+        }
+        // A rotor with just too few blades has no such blade; one more and it has.
+        for (int n : {e.blade, e.blade + 1}) {
+            if (n == 0)
+                continue;
+            AIHelicopterInit r;
+            r.bladesNum = n;
+            Probe h(r);
+            h.setStructureIF(e.element, 0.0);
+            const bool present = n > e.blade;
+            for (int k = 0; k < n; ++k) {
+                EXPECT_EQ(h.bladeIF[k], present && k == e.blade ? e.cap : 1.0)
+                    << what << " on a rotor of " << n << " blades, blade " << k;
+            }
+            // Blade 2's and blade 3's elements strike the tail of a two-bladed rotor.
+            EXPECT_EQ(h.airplane->tailBroken, n == 2 && (e.element == 71 || e.element == 74))
+                << what << " on a rotor of " << n << " blades";
+        }
+        {  // The count is the rotor's: a table longer than the rotor's blades keeps the extra entries.
+            Probe h;
+            h.rotor->bladesNum = e.blade;
+            h.setStructureIF(e.element, 0.0);
+            EXPECT_EQ(h.bladeIF[e.blade], 1.0) << what << " acted on a blade the rotor does not have";
+        }
     }
 }
 
@@ -590,6 +951,11 @@ TEST(AIHelicopterPhysics, DamagedBladeForceTurnsWithTheRotor) {
     EXPECT_NEAR(imbalance.x, K * std::sin(phi), 1e-3 * K);
     EXPECT_NEAR(imbalance.z, K * std::cos(phi), 1e-3 * K);
     EXPECT_NEAR(imbalance.y, 0.0, 1e-3 * K);
+    // It acts at the hub, like the thrust: no moment is left beyond theirs.
+    const Vec left = h.ownMoment();
+    EXPECT_NEAR(left.x, 0.0, 1e-6 * K) << "the imbalance force does not act at the hub";
+    EXPECT_NEAR(left.y, 0.0, 1e-6 * K) << "the imbalance force does not act at the hub";
+    EXPECT_NEAR(left.z, 0.0, 1e-6 * K) << "the imbalance force does not act at the hub";
     // A quarter turn later the force has turned with the phase.
     for (int i = 0; i < 3; ++i) h.doSimulate();
     h.frozenStep();
@@ -639,6 +1005,116 @@ TEST(AIHelicopterPhysics, AHoverNeedsThrustEqualToWeight) {
     fly(h, 4.0);
     const double W = h.getDynamicBody()->mass * 9.81;
     EXPECT_NEAR(h.rotor->thrust * std::cos(0.07), W, 0.03 * W);
+}
+
+// ---------------------------------------------------------------- read-outs
+
+TEST(AIHelicopterReadOuts, PartsByIndex) {
+    AIHelicopterInit tailWheel;
+    tailWheel.supportGearPos_l = Vec(-4.0, -1.86, 0.0);
+    tailWheel.enginesNum = 3;
+    Probe nose, tail(tailWheel);
+    // Index 4 is the tail skid, reached through the base class too.
+    const AIAerodyneFM& base = nose;
+    ASSERT_NE(base.getGearPost(4), nullptr);
+    EXPECT_EQ(base.getGearPost(4), nose.tailGearPost);
+    EXPECT_EQ(nose.getTailGearPost(), nose.tailGearPost);
+    EXPECT_EQ(nose.getGearPost(3), nullptr);  // a single nose leg
+    EXPECT_EQ(nose.getGearPost(5), nullptr);
+    EXPECT_EQ(tail.getGearPost(4), nullptr);  // no skid behind a tail wheel
+    EXPECT_EQ(tail.getGearPost(0), tail.supportPost);
+    // The skid goes with the tail.
+    nose.setStructureIF(55, 0.0);
+    EXPECT_EQ(nose.getGearPost(4), nullptr);
+
+    EXPECT_EQ(nose.getRotor(), nose.rotor);
+    EXPECT_EQ(nose.getAirframe(), nose.airplane);
+    for (Probe* h : {&nose, &tail}) {
+        const int n = int(h->getEnginesNum());
+        for (int i = 1; i <= n; ++i)
+            EXPECT_EQ(h->getEngine(i), h->engines[i - 1]) << i;
+        for (int i : {-1, 0, n + 1})
+            EXPECT_EQ(h->getEngine(i), nullptr) << i;
+    }
+}
+
+TEST(AIHelicopterReadOuts, OnTheGroundLegsAndRotorThrustCarryTheWeight) {
+    AIHelicopterInit r;
+    Probe h(r);
+    placeOnGround(h, r, true);
+    h.setThrottle(0.25);  // some thrust, not enough to lift
+    fly(h, 20.0);
+    const double W = h.getDynamicBody()->mass * 9.81;
+    double legs = 0.0;
+    for (int i = 0; i <= 4; ++i)
+        if (const AIGearPost* p = h.getGearPost(i))
+            legs += p->getNormalForce();
+    const double T = h.getRotorThrust();
+    EXPECT_EQ(T, h.getRotor()->getThrust());  // intact, single rotor
+    EXPECT_GT(T, 0.2 * W);
+    EXPECT_GT(legs, 0.2 * W);
+    EXPECT_NEAR(legs + T, W, 0.05 * W);
+    // Turning and governed: the engines deliver, the rotor is loaded.
+    EXPECT_GT(h.getRotor()->getTorque(), 0.0);
+    for (int i = 1; i <= 2; ++i) {
+        const AITurboshaft* e = h.getEngine(i);
+        EXPECT_EQ(e->getMode(), 1);
+        EXPECT_FALSE(e->getFailed());
+        EXPECT_GT(e->getPower(), 0.0);
+        EXPECT_GT(e->getFuelFlow(), 0.0);
+        EXPECT_EQ(e->getRelativeRPM(), h.getEngineRelativeRPM(i));
+    }
+}
+
+TEST(AIHelicopterReadOuts, TheAirStartEndsInTorqueBalance) {
+    // After the warm-up the rotor holds its speed: the shaft power is the
+    // speed times the aerodynamic torque and the 300 N m of friction.
+    Probe h;
+    airStart(h);
+    const AIRotor& rotor = *h.getRotor();
+    const double P = rotor.getShaftPower();
+    ASSERT_GT(P, 1e6);
+    EXPECT_NEAR(rotor.getOmega() * (rotor.getTorque() + 300.0), P, 0.005 * P);
+    EXPECT_EQ(rotor.getPitch(), 16.5 * M_PI / 180.0);
+}
+
+TEST(AIHelicopterReadOuts, StartSequenceAndApu) {
+    AIHelicopterInit r;
+    r.APU_RPM_Delay = 2.0;
+    Probe h(r);
+    placeOnGround(h, r, false);
+    EXPECT_FALSE(h.isStarting());
+    h.start();
+    EXPECT_TRUE(h.isStarting());
+    fly(h, 1.0);
+    EXPECT_TRUE(h.getAPUOn());
+    EXPECT_EQ(h.getEngineRelativeRPM(0), -1.0);  // started, not yet turning
+    EXPECT_EQ(h.getAPURelativeRPM(), 0.0);
+    fly(h, 3.0);
+    EXPECT_GT(h.getAPURelativeRPM(), 0.0);
+    EXPECT_EQ(h.getAPURelativeRPM(), h.getEngineRelativeRPM(0));
+    EXPECT_TRUE(h.getRotor()->getBrake());
+    h.stop();
+    EXPECT_FALSE(h.isStarting());
+    EXPECT_FALSE(h.getAPUOn());
+}
+
+TEST(AIHelicopterReadOuts, SteeringLeavesTheCastoringNoseWheelAlone) {
+    AIHelicopterInit r;
+    Probe steered(r), plain(r);
+    for (Probe* h : {&steered, &plain}) {
+        h->setFuel(500);
+        h->initHotStart(Vec(0, TobrinTest::restingOriginHeight(r, 0.0), 0), 0.0f, Vec(3, 0, 1));
+        TobrinTest::levelGround(*h);
+    }
+    steered.setSteering(1.0);
+    EXPECT_EQ(steered.getSteering(), 1.0);  // kept, but not acted on
+    fly(steered, 5.0);
+    fly(plain, 5.0);
+    EXPECT_EQ(steered.getPosition(), plain.getPosition());
+    EXPECT_EQ(steered.getYaw(), plain.getYaw());
+    EXPECT_EQ(steered.supportPost->relativeYaw, plain.supportPost->relativeYaw);
+    EXPECT_NE(plain.supportPost->relativeYaw, 0.0f);  // it castored to its track
 }
 
 // ---------------------------------------------------------------- copies

@@ -38,6 +38,35 @@ double momentumInducedVelocity(double T, double rho, double diam, double V, doub
     return T > 0.0 ? lo : -lo;
 }
 
+// Blade-element thrust of a rotor r for an induced velocity v, with the
+// relative air of speed V at an inflow angle (sinI, cosI) and tip speed U:
+// the blade sees U, the axial flow V sinI - v, and 0.015 of the square of
+// the in-plane flow V cosI in its dynamic pressure.
+double bladeElementThrust(const AIRotor& r, double rho, double U, double V, double sinI, double cosI, double v) {
+    const double R = r.diam / 2.0;
+    const double axial = V * sinI - v;
+    const double W2 = U * U + axial * axial + 0.015 * (V * cosI) * (V * cosI);
+    const double alpha = std::atan(axial / U) + r.pitch;
+    const double CL = 0.08 * alpha * 180.0 / kPi;
+    return 0.5 * CL * r.bladesNum * (0.5 * rho * W2) * R * r.bladeChord * r.thrustFactor;
+}
+
+// Thrust and induced velocity that agree, found by bisection on the
+// induced velocity (the momentum velocity falls as v grows, so the root is
+// unique): the rotor's answer without its fixed-point search.
+struct Agreed {
+    double thrust, v;
+};
+Agreed agreedThrust(const AIRotor& r, double rho, double U, double V, double sinI, double cosI) {
+    double lo = -60.0, hi = 60.0;
+    for (int i = 0; i < 100; ++i) {
+        const double m = 0.5 * (lo + hi);
+        const double T = bladeElementThrust(r, rho, U, V, sinI, cosI, m);
+        (m - momentumInducedVelocity(T, rho, r.diam, V, sinI) > 0.0 ? hi : lo) = m;
+    }
+    return {bladeElementThrust(r, rho, U, V, sinI, cosI, lo), lo};
+}
+
 class RotorTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -192,6 +221,9 @@ TEST_F(RotorTest, InflowAngleFollowsTheRelativeAir) {
     const Case cases[] = {
         {"still air: axial from above", Vec(), Vec(), 0.0, -1.0},
         {"below 0.1 m/s counts as still", Vec(0.05, 0.0, 0.0), Vec(), 0.05, -1.0},
+        {"exactly 0.1 m/s counts as still", Vec(0.1, 0.0, 0.0), Vec(), 0.1, -1.0},
+        {"0.11 m/s edgewise is moving air", Vec(0.11, 0.0, 0.0), Vec(), 0.11, 0.0},
+        {"0.11 m/s descent: air from below", Vec(0.0, -0.11, 0.0), Vec(), 0.11, 1.0},
         {"climb: air from above", Vec(0.0, 5.0, 0.0), Vec(), 5.0, -1.0},
         {"descent: air from below", Vec(0.0, -5.0, 0.0), Vec(), 5.0, 1.0},
         {"level forward flight: edgewise", Vec(40.0, 0.0, 0.0), Vec(), 40.0, 0.0},
@@ -204,7 +236,7 @@ TEST_F(RotorTest, InflowAngleFollowsTheRelativeAir) {
         AIRotor r = spinning();
         r.simulate(kDt);
         EXPECT_NEAR(r.airSpeed, c.airSpeed, 1e-12) << c.name;
-        EXPECT_NEAR(r.sinInflow, c.sinInflow, 1e-12) << c.name;
+        EXPECT_NEAR(r.sinInflow, c.sinInflow, 1e-12) << "inflow angle (still-air threshold 0.1 m/s): " << c.name;
         EXPECT_NEAR(r.cosInflow, std::sqrt(1.0 - c.sinInflow * c.sinInflow), 1e-8) << c.name;
     }
 }
@@ -263,6 +295,83 @@ TEST_F(RotorTest, ForwardFlightInducedVelocityIsTheMomentumBalance) {
     }
 }
 
+TEST_F(RotorTest, ThrustInForwardFlightClimbAndDescentIsBladeElementAndMomentumAgreeing) {
+    struct Case {
+        const char* name;
+        Vec velocity_w;
+        double relativeSpeed;
+    };
+    const Case cases[] = {
+        {"level at 40 m/s", Vec(40.0, 0.0, 0.0), 1.0},
+        // A slow rotor in fast flight, where the in-plane share of the
+        // dynamic pressure is worth about 165 N.
+        {"level at 60 m/s, rotor at 60 %", Vec(60.0, 0.0, 0.0), 0.6},
+        {"sideways at 30 m/s", Vec(0.0, 0.0, 30.0), 1.0},
+        {"climb at 5 m/s", Vec(0.0, 5.0, 0.0), 1.0},
+        {"climb at 10 m/s, rotor at 80 %", Vec(0.0, 10.0, 0.0), 0.8},
+        {"descent at 5 m/s", Vec(0.0, -5.0, 0.0), 1.0},
+        {"shallow descent at 30 m/s", Vec(30.0, -4.0, 0.0), 1.0},
+    };
+    for (const Case& c : cases) {
+        place(c.velocity_w);
+        AIRotor r = spinning();
+        r.omega = c.relativeSpeed * r.omegaNom;
+        const AIRotor before = r;
+        r.simulate(kDt);
+        // The air the disc sees, from the flight path alone (still air, level body).
+        const double V = Math::length(c.velocity_w);
+        const double sinI = -c.velocity_w.y / V, cosI = std::sqrt(1.0 - sinI * sinI);
+        const Agreed a = agreedThrust(before, air.density, 7.2 * before.omega, V, sinI, cosI);
+        EXPECT_NEAR(r.thrust, a.thrust, 10.0) << "thrust, " << c.name;
+        EXPECT_NEAR(r.flowVelocity, a.v, 0.002) << "induced velocity, " << c.name;
+    }
+}
+
+TEST_F(RotorTest, SearchRunsTwentyAveragingPassesThenDampedOnesFromTheirLastEstimate) {
+    // At a collective of 0.5 deg the averaging passes settle into a cycle
+    // between about 0.36 and 2.19 m/s instead of converging, so the damped
+    // passes take over; they start from the estimate the last averaging pass
+    // began with. The search, written out for a hover in still air, where the
+    // momentum velocity is sqrt(|T| / (2 rho A)) with the sign of T.
+    const double area = kPi * 14.4 * 14.4 / 4.0;
+    auto search = [&](const AIRotor& r) {
+        const double U = 7.2 * r.omega;
+        auto induced = [&](double T) { return std::copysign(std::sqrt(std::fabs(T) / (2.0 * air.density * area)), T); };
+        double t = 11.0, flow = 11.0, T = 0.0;
+        for (int i = 0; i < 40; ++i) {
+            if (i < 20) {
+                t = flow;
+                T = bladeElementThrust(r, air.density, U, 0.0, -1.0, 0.0, t);
+                flow = (induced(T) + t) / 2.0;
+            } else {
+                T = bladeElementThrust(r, air.density, U, 0.0, -1.0, 0.0, t);
+                flow = induced(T);
+                t = t + 0.02 * (flow - t);
+            }
+            if (std::fabs(t - flow) <= 0.001)
+                break;
+        }
+        return Agreed{T, flow};
+    };
+    struct Case {
+        const char* name;
+        double pitchDeg, relativeSpeed;
+    };
+    const Case cases[] = {
+        {"0.5 deg: damped passes", 0.5, 1.0},
+        {"0.5 deg, rotor at half speed: damped passes", 0.5, 0.5},
+        {"12 deg: converges while averaging", 12.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        AIRotor r = spinning(c.pitchDeg);
+        r.omega = c.relativeSpeed * r.omegaNom;
+        const Agreed expected = search(r);
+        r.simulate(kDt);
+        EXPECT_NEAR(r.flowVelocity, expected.v, 1e-4) << "induced-velocity search, " << c.name;
+        EXPECT_NEAR(r.thrust, expected.thrust, 1e-4 * std::fabs(expected.thrust) + 0.1) << "thrust, " << c.name;
+    }
+}
+
 TEST_F(RotorTest, FlowVelocityTakesTheSignOfTheThrust) {
     // Negative collective: the rotor pushes air upward.
     AIRotor down = spinning(-6.0);
@@ -277,6 +386,20 @@ TEST_F(RotorTest, FlowVelocityTakesTheSignOfTheThrust) {
     EXPECT_EQ(bare.thrust, 0.0);
     EXPECT_LE(bare.flowVelocity, 0.0);
     EXPECT_GT(bare.flowVelocity, -0.01);
+    // At zero thrust in still air the momentum quartic is x^4 = 0: Newton
+    // from 2 m/s only shrinks x by a quarter per step, x_n = 2 * 0.75^n,
+    // so it uses up its 20 steps and the answer is their last two averaged,
+    // (x_19 + x_20) / 2 = 1.75 * 0.75^19, negated for a thrust that is not
+    // positive. The averaging passes then close in on it from 11 m/s.
+    const double c = -1.75 * std::pow(0.75, 19);
+    double flow = 11.0;
+    for (int i = 0; i < 20; ++i) {
+        const double t = flow;
+        flow = (c + t) / 2.0;
+        if (std::fabs(t - flow) <= 0.001)
+            break;
+    }
+    EXPECT_NEAR(bare.flowVelocity, flow, 1e-9) << "a root search that used up its steps averages its last two points";
 }
 
 TEST_F(RotorTest, EveryStepStartsTheSearchAfresh) {

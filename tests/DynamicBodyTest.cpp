@@ -116,6 +116,33 @@ TEST(DynamicBody, ForceOffTheMassCentreGivesMomentOverInertiaAndForceOverMass) {
     EXPECT_NEAR(b.getRotateSpeed_l().z, rate, 1e-14);
 }
 
+TEST(DynamicBody, LastSumsAreWhatTheLastStepIntegrated) {
+    DynamicBody b(0.01);
+    DynamicState s;
+    s.mass = 2.0;
+    s.massCenter = Vec(0.5, 0.0, 0.0);
+    b.init(s);
+    expectVecNear(b.getLastForce_w(), Vec(), 0.0, "force before any step");
+    // 10 N up 2 m ahead of the mass centre: 20 N m about body z.
+    b.addForce_l(Vec(0.0, 10.0, 0.0), Vec(2.5, 0.0, 0.0));
+    b.addForce_w(Vec(0.0, -2.0 * kG, 0.0));
+    run(b, 1);
+    b.resetForce();
+    b.resetMoment();
+    // The owner has cleared the sums; the last step's stay readable, and they
+    // are what moved the body: F = m a.
+    expectVecNear(b.getLastForce_w(), Vec(0.0, 10.0 - 2.0 * kG, 0.0), 1e-12, "last force");
+    expectVecNear(b.getLastMoment_l(), Vec(0.0, 0.0, 20.0), 0.0, "last moment");
+    expectVecNear(b.toWorld(b.getAcceleration_l()) * 2.0, b.getLastForce_w(), 1e-12, "F = m a");
+    // A copy and a new state keep them; the next step replaces them.
+    DynamicBody c(b);
+    c.init(s);
+    expectVecNear(c.getLastMoment_l(), Vec(0.0, 0.0, 20.0), 0.0, "kept");
+    run(c, 1);
+    expectVecNear(c.getLastForce_w(), Vec(), 0.0, "force after an empty step");
+    expectVecNear(c.getLastMoment_l(), Vec(), 0.0, "moment after an empty step");
+}
+
 // ---- rotation
 
 struct TorqueFreeCase {

@@ -29,14 +29,16 @@ constexpr double kPi = 3.14159265358979323846;
 
 std::string failures(const Outcome& o) {
     std::string s;
-    for (const std::string& f : o.failures) s += f + "\n";
+    for (const std::string& f : o.failures)
+        s += f + "\n";
     return s;
 }
 
 Outcome runQuick(const char* name, double rate = 60.0) {
     std::unique_ptr<Scenario> s = makeScenario(name);
     EXPECT_NE(s, nullptr) << name;
-    if (!s) return Outcome();
+    if (!s)
+        return Outcome();
     RunConfig cfg;
     cfg.rate = rate;
     cfg.quick = true;
@@ -163,7 +165,8 @@ private:
     static Karvex::Tobrin::AIAerodyneInit record(Fault f) {
         Karvex::Tobrin::AIAerodyneInit r;
         // Springs sized for no weight at all: the gear cannot carry the aircraft.
-        if (f == NoGear) r.maxMass = -r.emptyMass;
+        if (f == NoGear)
+            r.maxMass = -r.emptyMass;
         return r;
     }
     Fault fault_;
@@ -231,7 +234,8 @@ TEST(TobrinSimRun, OutcomeChecksSayWhatWentWrong) {
         const Outcome o = run(*s, cfg, nullptr);
         EXPECT_FALSE(o.ok) << c.reason;
         bool said = false;
-        for (const std::string& f : o.failures) said = said || f.find(c.reason) != std::string::npos;
+        for (const std::string& f : o.failures)
+            said = said || f.find(c.reason) != std::string::npos;
         EXPECT_TRUE(said) << c.reason << " not in\n" << failures(o);
     }
 }
@@ -299,7 +303,8 @@ TEST(TobrinSimTelemetry, CsvNamesEveryColumnWithItsUnitAndThinsByEvery) {
     std::string header, line;
     std::getline(in, header);
     std::vector<std::string> rows;
-    while (std::getline(in, line)) rows.push_back(line);
+    while (std::getline(in, line))
+        rows.push_back(line);
     std::remove(path.c_str());
     EXPECT_EQ(rows.size(), 4u);  // frames 0, 3, 6, 9
     EXPECT_EQ(rows[1].substr(0, 2), "3,");
@@ -325,28 +330,81 @@ TEST(TobrinSimTelemetry, ProgressLineCarriesTheRunsNumbers) {
         EXPECT_NE(l.find(part), std::string::npos) << part << " in " << l;
 }
 
-TEST(TobrinSimPlot, ScriptDrawsSixLabelledPanelsAndThePhases) {
+TEST(TobrinSimPlot, ScriptDrawsSixLabelledPanelsTheBrakesAndThePhases) {
     std::vector<Sample> samples(3);
     samples[0].phase = "cold";
     samples[1].phase = samples[2].phase = "lift-off";
     samples[1].time = 1.0;
-    samples[2].time = 2.0;
+    samples[2].time = 2.5;
     PlotOptions o;
     o.title = "test";
     const std::string g = plotScript(samples, "/tmp/data.txt", "/tmp/out.png", o);
-    EXPECT_NE(g.find("set multiplot layout 3,2"), std::string::npos);
     EXPECT_NE(g.find("size 1600,1200"), std::string::npos);
     int plots = 0;
-    for (std::size_t p = g.find("\nplot "); p != std::string::npos; p = g.find("\nplot ", p + 1)) ++plots;
-    EXPECT_EQ(plots, 6);
+    for (std::size_t p = g.find("\nplot "); p != std::string::npos; p = g.find("\nplot ", p + 1))
+        ++plots;
+    EXPECT_EQ(plots, 7);  // six panels and the brakes' strip
     for (const char* label : {"time [s]", "gear height above ground [m]", "speed [% of nominal]", "strut compression",
-                              "angle [deg]", "world x [m]", "world z [m]"})
+                              "'brakes on' 1", "angle [deg]", "world x [m]", "world z [m]"})
         EXPECT_NE(g.find(label), std::string::npos) << label;
-    EXPECT_NE(g.find("set label 'lift-off' at 1"), std::string::npos);
+    // Every phase is named, the first one too, and the time axis ends with the run.
+    EXPECT_NE(g.find("set label 'cold' at first 0,"), std::string::npos);
+    EXPECT_NE(g.find("set label 'lift-off' at first 1,"), std::string::npos);
+    EXPECT_NE(g.find("set xrange [0:2.5]"), std::string::npos);
+    EXPECT_EQ(g.find("set multiplot layout"), std::string::npos);  // frames are placed by hand
+}
+
+TEST(TobrinSimPlot, PhaseNamesKeepTheirOrderAndStayApartInsideTheAxis) {
+    struct Case {
+        std::vector<double> want, expected;
+    };
+    const Case cases[] = {
+        {{100, 300, 500}, {100, 300, 500}},    // apart already: nothing moves
+        {{200, 204, 208}, {189, 204, 219}},    // a crowd spreads about its middle
+        {{2, 4}, {0, 15}},                     // held inside at the left
+        {{598, 599, 600}, {570, 585, 600}},    // and at the right
+        {{0, 10, 20, 100}, {0, 15, 30, 100}},  // pushed off the edge, the rest still apart
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> at = spreadLabels(c.want, 15.0, 0.0, 600.0);
+        ASSERT_EQ(at.size(), c.want.size());
+        for (std::size_t i = 0; i < at.size(); ++i)
+            EXPECT_NEAR(at[i], c.expected[i], 1e-9) << i;
+    }
+    // More names than fit: the gap shrinks so that all stay inside, in order.
+    const std::vector<double> crowd(50, 30.0);
+    const std::vector<double> at = spreadLabels(crowd, 15.0, 0.0, 600.0);
+    EXPECT_GE(at.front(), 0.0);
+    EXPECT_LE(at.back(), 600.0);
+    for (std::size_t i = 1; i < at.size(); ++i)
+        EXPECT_NEAR(at[i] - at[i - 1], 600.0 / 49.0, 1e-9);
+}
+
+TEST(TobrinSimPlot, SaysWhereTheSurfaceUnderTheAircraftChangesAndWhichCurvesCoincide) {
+    std::vector<Sample> samples(4);
+    for (int i = 0; i < 4; ++i) {
+        samples[i].time = i;
+        samples[i].phase = "approach";
+        samples[i].engine1Rpm = samples[i].engine2Rpm = 90.0 + i;
+        samples[i].strutLeft = 0.1 * i;
+        samples[i].strutRight = 0.1 * i + 0.05;  // apart: not noted
+    }
+    samples[2].groundY = samples[3].groundY = 12.0;  // the deck from here on
+    PlotOptions o;
+    o.movingReference = true;
+    const std::string g = plotScript(samples, "/tmp/data.txt", "/tmp/out.png", o);
+    EXPECT_NE(g.find("2.0 s: the deck replaces the sea below"), std::string::npos);
+    EXPECT_NE(g.find("12.0 m higher"), std::string::npos);
+    EXPECT_NE(g.find("'engine 2 (= engine 1)'"), std::string::npos);
+    EXPECT_NE(g.find("'right main'"), std::string::npos);
+    o.movingReference = false;
+    samples[2].groundY = samples[3].groundY = 0.0;
+    EXPECT_EQ(plotScript(samples, "/tmp/data.txt", "/tmp/out.png", o).find("replaces"), std::string::npos);
 }
 
 TEST(TobrinSimPlot, DrawsAPictureWhenGnuplotIsThere) {
-    if (!gnuplotAvailable()) GTEST_SKIP() << "gnuplot is not installed";
+    if (!gnuplotAvailable())
+        GTEST_SKIP() << "gnuplot is not installed";
     std::vector<Sample> samples;
     for (int i = 0; i < 50; ++i) {
         Sample s;

@@ -169,6 +169,9 @@ Vec DynamicBody::calcSpeedInPoint_l(const Vec& p) const {
 
 void DynamicBody::doSimulate() {
     const double dt = step;
+    // The owners clear the sums after the step; the host still wants to read them.
+    lastForce_w_ = forceSum_w_;
+    lastMoment_l_ = momentSum_l_;
 
     // Mass-centre state from the origin's.
     const Vec mc_w = toWorld(massCenter_l);

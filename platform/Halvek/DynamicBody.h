@@ -4,7 +4,10 @@
 // The body origin is the reference point that gear, rotor and airframe
 // positions are given from; the mass centre lies at massCenter_l in body axes.
 // Body axes: x forward, y up, z right. World axes: y up. The moments of inertia
-// are principal moments about the body axes through the mass centre.
+// are principal moments about the body axes through the mass centre. Rates
+// and moments are right-handed about their axes: about body x + rolls the
+// right side down, about y + turns the nose to the left (toward -z), about
+// body z + raises the nose.
 //
 // Integration: semi-implicit (symplectic) Euler on the mass centre, velocity
 // first, then position with the new velocity. The rotation follows Euler's
@@ -62,7 +65,7 @@ public:
     void addForce_w(const Math::Vector<3, double>& F);                                 // world axes, at the mass centre
     void addForce_l(const Math::Vector<3, double>& F, const Math::Vector<3, double>& p); // body axes, at body point p
     void addForce_l(const Math::Vector<3, double>& F);                                 // body axes, at the mass centre
-    void addMoment_l(const Math::Vector<3, double>& M);                                // body axes, N m
+    void addMoment_l(const Math::Vector<3, double>& M);  // body axes, N m, about the mass centre
     void resetForce() { forceSum_w_ = Math::Vector<3, double>(); }
     void resetMoment() { momentSum_l_ = Math::Vector<3, double>(); }
 
@@ -84,9 +87,18 @@ public:
     Math::Vector<3, double> toBody(const Math::Vector<3, double>& v_w) const { return Math::rotate(Tw_, v_w); }
     Math::Vector<3, double> pointToWorld(const Math::Vector<3, double>& p_l) const { return position_w + toWorld(p_l); }
 
+    // Principal moments about body x, y, z through the mass centre, kg m^2.
     Math::Vector<3, double> getMomentOfInertia() const { return momentOfInertia_; }
+    // The sums gathered so far for the next step (the models clear them after
+    // every integration, so a host reads zeros here between frames).
     Math::Vector<3, double> getForceSum_w() const { return forceSum_w_; }
     Math::Vector<3, double> getMomentSum_l() const { return momentSum_l_; }
+    // The sums the last completed integration used, gravity included: force in
+    // world axes, N (about zero at rest on the ground, the weight (0, -m g, 0)
+    // in free fall); moment about the mass centre in body axes, N m. Zero
+    // before the first step; init and a copy keep them.
+    Math::Vector<3, double> getLastForce_w() const { return lastForce_w_; }
+    Math::Vector<3, double> getLastMoment_l() const { return lastMoment_l_; }
 
 protected:
     void doSimulate() override;
@@ -106,6 +118,9 @@ private:
     Math::Matrix<3, double> Tw_ = Math::Matrix<3, double>::identity();  // its transpose
     Math::Matrix<3, float> orientation_ = Math::Matrix<3, float>::identity();
     Math::Matrix<3, float> orientationT_ = Math::Matrix<3, float>::identity();
+    // Kept last so that the members above keep their places.
+    Math::Vector<3, double> lastForce_w_;   // forceSum_w_ as the last step integrated it
+    Math::Vector<3, double> lastMoment_l_;  // momentSum_l_ as the last step integrated it
 };
 
 }  // namespace Karvex

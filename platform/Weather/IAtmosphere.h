@@ -19,7 +19,8 @@ public:
     // Pressure (Pa), temperature (K), speed of sound (m/s) and density (kg/m^3) at a world point.
     virtual void getAirState(const Math::Vector<3, double>& point_w, double* pressure, double* temperature,
                              double* soundSpeed, double* density) const = 0;
-    // Wind velocity at a world point that lies heightAboveGround metres over the ground, world axes, m/s.
+    // Wind velocity at a world point that lies heightAboveGround metres over the ground, world axes, m/s:
+    // the way the air moves, so (5, 0, 0) blows toward +x.
     virtual Math::Vector<3, double> getWindVelocity(const Math::Vector<3, double>& point_w,
                                                     double heightAboveGround) const = 0;
     // Category of the ground surface; 1, 2 and 3 stand for surfaces that reduce

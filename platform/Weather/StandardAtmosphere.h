@@ -32,7 +32,8 @@ public:
     void setTemperatureOffset(double dT) { temperatureOffset_ = dT; }
     double getTemperatureOffset() const { return temperatureOffset_; }
 
-    // Constant wind, world axes, m/s (what blows at every height).
+    // Constant wind, world axes, m/s (what blows at every height), the way
+    // the air moves: (0, 0, 4) blows toward +z.
     void setWind(const Math::Vector<3, double>& wind_w) {
         wind_ = wind_w;
         windProfile_ = false;

@@ -162,6 +162,7 @@ private:
     void updateReference() {
         ref_ = ship().deckPoint(kSpotForward, 0.0);
         refYaw_ = ship().yaw();
+        refHeight_ = kDeckHeight;
     }
     // The helicopter from the spot, in deck axes (forward, 0, starboard).
     Vec offsetFromSpot() const { return ship().toDeck(heli_.getPosition()) - Vec(kSpotForward, 0.0, 0.0); }

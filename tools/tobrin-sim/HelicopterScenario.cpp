@@ -44,6 +44,7 @@ void HelicopterScenario::fillSample(Sample& s) const {
     s.brakes = brakes_ ? 1.0 : 0.0;
     s.refX = ref_.x;
     s.refZ = ref_.z;
+    s.refHeight = refHeight_;
     const Vec d = heli_.getPosition() - ref_;
     const Vec f = headingVector(refYaw_), r = rightOfHeading(refYaw_);
     s.relForward = d.x * f.x + d.z * f.z;

@@ -53,6 +53,7 @@ protected:
     // The scenario's reference point (a pad, a deck spot) and its heading, for telemetry.
     Vec ref_;
     double refYaw_ = 0.0;
+    double refHeight_ = 0.0;  // world height of the surface at the reference point, m
 };
 
 }  // namespace TobrinSim

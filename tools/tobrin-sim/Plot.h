@@ -1,6 +1,7 @@
 // Draws a scenario's story with gnuplot: a 1600x1200 PNG of six panels, five
-// over time (height and speeds, rotor and engines, gear, attitude, controls or
-// the position on a moving deck) with the phases marked, and the ground track.
+// over time (height and speeds, rotor and engines, gear and brakes, attitude,
+// controls or the position on a moving deck) with the phases marked and named
+// above the top row, and the ground track.
 #pragma once
 
 #include <string>
@@ -15,6 +16,11 @@ struct PlotOptions {
     bool helicopter = true;        // rotor and engine panel has data
     bool movingReference = false;  // the reference point moves (a deck): plot the aircraft's place on it
 };
+
+// Places labels, wanted at the sorted positions want (px along an axis), at
+// least gap apart in the same order within [lo, hi], moving them as little as
+// may be; the gap shrinks when they would not fit.
+std::vector<double> spreadLabels(const std::vector<double>& want, double gap, double lo, double hi);
 
 // True when a gnuplot program can be run.
 bool gnuplotAvailable();

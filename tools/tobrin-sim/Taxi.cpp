@@ -6,11 +6,10 @@
 // it its motion at placement: initHotStart takes a velocity, and the aircraft
 // rolls on from it against its tyres' rolling resistance (a tow would need a
 // force in every model step, which only a model of the host's own could add).
-// Steering: the aerodyne's nose leg turns through +-30 deg but is not
-// castoring, and the public interface has no steering command; the legs are
-// protected members, open to derived models, and the leg itself offers
-// setRelativeYaw. So the host derives a thin SteeredAerodyne that adds one
-// setter for the tiller; the library is used as it is.
+// Steering: the aerodyne's nose leg turns through +-30 deg (not castoring);
+// setSteering asks for a fraction of that limit, + to the right, and the
+// model turns the wheel there at most 30 deg/s. The host's tiller works in
+// angles, so it divides by the limit it reads from the leg.
 //
 // A slope this gentle the gear takes as level in its geometry (the normal's
 // vertical part is above 0.999), so the aircraft stands level; the slope acts
@@ -33,20 +32,7 @@ constexpr double kSlope = 1.5 / kDeg;       // rad
 constexpr double kRollSpeed = 7.0;          // m/s at placement
 constexpr double kDownhill = -kPi / 2;      // heading of the fall line: world +z, to the right of the start heading
 constexpr double kMaxSteer = 20.0 / kDeg;   // nose-wheel angle the tiller asks for at most, rad
-constexpr double kSteerRate = 20.0 / kDeg;  // how fast the tiller turns, rad/s
 constexpr double kSettle = 3.0;             // s after stopping before the creep is measured
-
-// An aerodyne with a tiller: the nose wheel turned by a fraction of its limit.
-class SteeredAerodyne : public Karvex::Tobrin::AIAerodyneFM {
-public:
-    using AIAerodyneFM::AIAerodyneFM;
-    // Nose-wheel angle, rad, + turns the nose left (yaw grows); clamped to the leg's limit.
-    void steer(double angle) {
-        const float lim = supportPost->yawLim;
-        if (lim > 0.0f) supportPost->setRelativeYaw(float(angle) / lim);
-    }
-    double steering() const { return supportPost->relativeYaw; }
-};
 
 class Taxi : public Scenario {
 public:
@@ -73,7 +59,7 @@ public:
         enter(Stage::Roll, "rolling across slope", 0.0);
     }
 
-    bool beforeFrame(double t, double dt) override {
+    bool beforeFrame(double t, double /*dt*/) override {
         pad_.report(aircraft_);
         const double inPhase = t - phaseStart_;
         const double yaw = aircraft_.getYaw();
@@ -122,14 +108,15 @@ public:
                 break;
             }
         }
-        // The tiller: nose wheel toward the heading, turned at a limited rate.
-        // Straight ahead in the first second, while it settles onto its struts.
+        // The tiller: nose wheel toward the heading (the model limits the
+        // rate). Straight ahead in the first second, while it settles onto its struts.
+        // The heading error is + to the left, the steering + to the right.
         const bool settling = stage_ == Stage::Roll && inPhase <= 1.0;
         const double want =
             settling ? 0.0 : std::max(-kMaxSteer, std::min(kMaxSteer, 1.5 * headingError(heading, yaw)));
-        steer_ += std::max(-kSteerRate * dt, std::min(kSteerRate * dt, want - steer_));
-        aircraft_.steer(steer_);
-        maxSteer_ = std::max(maxSteer_, std::fabs(aircraft_.steering()));
+        const Karvex::Tobrin::AIGearPost& nose = *aircraft_.getGearPost(0);
+        aircraft_.setSteering(-want / double(nose.yawLim));
+        maxSteer_ = std::max(maxSteer_, std::fabs(double(nose.relativeYaw)));
         return true;
     }
 
@@ -199,12 +186,12 @@ private:
         return std::sqrt(v.x * v.x + v.z * v.z);
     }
 
-    SteeredAerodyne aircraft_;
+    Karvex::Tobrin::AIAerodyneFM aircraft_;
     SlopedPad pad_;
     double restingHeight_;
     Stage stage_ = Stage::Roll;
     bool quick_ = false, brakes_ = false;
-    double phaseStart_ = 0.0, steer_ = 0.0, maxSteer_ = 0.0;
+    double phaseStart_ = 0.0, maxSteer_ = 0.0;
     double brakeSpeed_ = 0.0, brakeTime_ = 0.0, stopTime_ = 0.0, stopDistance_ = 0.0, drift_ = 0.0;
     Vec brakeAt_, holdFrom_;
 };

@@ -43,6 +43,7 @@ const std::vector<Column>& columns() {
         {"rel_forward", "m", &Sample::relForward},
         {"rel_right", "m", &Sample::relRight},
         {"rotor_integrity", "1", &Sample::rotorIF},
+        {"ref_height", "m", &Sample::refHeight},
     };
     return c;
 }

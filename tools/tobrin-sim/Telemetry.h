@@ -30,6 +30,7 @@ struct Sample {
     double stickX = 0.0, stickZ = 0.0, pedals = 0.0, collective = 0.0;  // lagged control positions
     double brakes = 0.0;                                                // 1 when the wheel brakes are on
     double refX = 0.0, refZ = 0.0;            // scenario reference point (pad, deck spot), world, m
+    double refHeight = 0.0;                   // world height of the surface at that point (the deck's), m
     double relForward = 0.0, relRight = 0.0;  // aircraft from that point, along and across its heading, m
     double rotorIF = 1.0;                     // rotor integrity, 1 intact
     std::string phase;                        // what the scenario is doing

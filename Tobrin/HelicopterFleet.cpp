@@ -1,0 +1,20 @@
+#include "Tobrin/HelicopterFleet.h"
+
+namespace Karvex {
+namespace Tobrin {
+
+HelicopterFleet::HelicopterFleet(std::size_t n, const AIHelicopterInit& init) {
+    models_.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        models_.emplace_back(init);
+}
+
+HelicopterFleet::HelicopterFleet(std::size_t n, const AIHelicopterFM& pattern) { models_.assign(n, pattern); }
+
+void HelicopterFleet::rotorRelativeRPM(double* out) const {
+    forEach([](void* c, std::size_t i, AIHelicopterFM& h) { static_cast<double*>(c)[i] = h.getRotorRelativeRPM(); },
+            out);
+}
+
+}  // namespace Tobrin
+}  // namespace Karvex

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the .deb and the .tar.gz of a build directory with CPack and checks
+# that each holds the library, the headers (Tobrin/ and the platform's Math/,
+# Halvek/, Weather/), the CMake package, the pkg-config file and tobrin-sim.
+# An install rule that adds a file a user relies on adds its line to
+# `expected` below.
+#
+#   scripts/check-package.sh [build directory, default build/release]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${1:-build/release}")
+libdir=$(cmake -L -N "$build" | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')
+libdir=${libdir:-lib}
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+
+# Paths below the package's prefix.
+expected=(
+  "bin/tobrin-sim"
+  "$libdir/libtobrin.so"
+  "$libdir/libtobrin.so.${version%%.*}"
+  "$libdir/libtobrin.so.$version"
+  "include/Tobrin/Tobrin.h"
+  "include/Tobrin/AIHelicopterFM.h"
+  "include/Math/Vector.h"
+  "include/Halvek/DynamicBody.h"
+  "include/Weather/IAtmosphere.h"
+  "$libdir/cmake/Tobrin/TobrinConfig.cmake"
+  "$libdir/cmake/Tobrin/TobrinConfigVersion.cmake"
+  "$libdir/cmake/Tobrin/TobrinTargets.cmake"
+  "$libdir/pkgconfig/tobrin.pc"
+)
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+(cd "$build" && cpack -G "DEB;TGZ" -B "$tmp" >"$tmp/cpack.log" 2>&1) || {
+  cat "$tmp/cpack.log" >&2
+  exit 1
+}
+
+# Every expected path in a listing (one path a line), under the given prefix.
+check() {
+  local what=$1 listing=$2 under=$3 missing=0
+  for path in "${expected[@]}"; do
+    grep -qxF "$under$path" "$listing" || {
+      echo "package: $what lacks $under$path" >&2
+      missing=1
+    }
+  done
+  [ $missing -eq 0 ] && echo "package: $what holds all ${#expected[@]} expected files"
+  return $missing
+}
+
+deb=$(ls "$tmp"/*.deb)
+tgz=$(ls "$tmp"/*.tar.gz)
+# dpkg-deb -c prints ls -l style lines ending in ./usr/...; symlinks end in "-> target".
+dpkg-deb -c "$deb" | awk '{ p = $6; sub(/^\.\//, "", p); print p }' >"$tmp/deb.txt"
+tar -tzf "$tgz" | sed 's|^[^/]*/||' >"$tmp/tgz.txt"
+status=0
+check "$(basename "$deb")" "$tmp/deb.txt" "usr/" || status=1
+check "$(basename "$tgz")" "$tmp/tgz.txt" "" || status=1
+exit $status

@@ -1,0 +1,269 @@
+// The fleets against lone models: the same calls in the same order must give
+// the same bits for every aircraft, on one thread and on several, through the
+// arrays, the defaults of the null arrays and the per-aircraft callback.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Tobrin/AerodyneFleet.h"
+#include "Tobrin/HelicopterFleet.h"
+#include "common/Placement.h"
+#include "common/Scenarios.h"
+
+using namespace Karvex::Tobrin;
+using Vec = Math::Vector<3, double>;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr std::size_t kAircraft = 5;
+
+template <class Fleet>
+struct Traits;
+template <>
+struct Traits<HelicopterFleet> {
+    using Model = AIHelicopterFM;
+    static Model lone() { return Model(AIHelicopterInit()); }
+    static AIAerodyneInit record() { return AIHelicopterInit(); }
+};
+template <>
+struct Traits<AerodyneFleet> {
+    using Model = AIAerodyneFM;
+    static Model lone() { return Model(AIAerodyneInit(), 0.006); }
+    static AIAerodyneInit record() { return AIAerodyneInit(); }
+};
+
+void append(std::vector<double>& v, const Vec& x) { v.insert(v.end(), {x.x, x.y, x.z}); }
+
+// Everything a host reads back, as one list of values.
+std::vector<double> fingerprint(const AIAerodyneFM& a) {
+    std::vector<double> v;
+    append(v, a.getPosition());
+    append(v, a.getVelocity_w());
+    append(v, a.getRotateSpeed_w());
+    const Math::Matrix<3, float> m = a.getOrientation();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            v.push_back(double(m[r][c]));
+    v.insert(v.end(), {a.getYaw(), a.getPitch(), a.getRoll(), a.getFuel(), a.getStickXPos(), a.getStickZPos(),
+                       a.getRudderPos(), a.getThrottlePos(), a.getTimePosition().y});
+    for (int g = 0; g < 3; ++g)
+        v.insert(v.end(), {a.getStrutCompression(g), a.getWheelRotationPhase(g)});
+    if (const auto* h = dynamic_cast<const AIHelicopterFM*>(&a))
+        v.insert(v.end(), {h->getRotorRelativeRPM(), h->getRotorPhase(), h->getFlowVelocity(),
+                           h->getEngineRelativeRPM(0), h->getEngineRelativeRPM(1), h->getEngineRelativeRPM(2)});
+    return v;
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// The per-aircraft inputs of a short script: placement, then a ground and
+// controls that differ by aircraft and frame, some of them left out (null).
+struct Script {
+    std::vector<double> fuel, positions, yaws, velocities;
+    std::vector<double> heights, normals, groundVelocities;
+    std::vector<double> stickX, stickZ, rudder, throttle;
+
+    explicit Script(const AIAerodyneInit& r) {
+        for (std::size_t i = 0; i < kAircraft; ++i) {
+            const double k = double(i);
+            fuel.push_back(600.0 + 50.0 * k);
+            positions.insert(positions.end(), {30.0 * k, TobrinTest::restingOriginHeight(r, 0.1 * k), -20.0 * k});
+            yaws.push_back(0.3 * k - 0.5);
+            velocities.insert(velocities.end(), {1.5 * k, 0.0, 0.5});
+        }
+    }
+
+    void frame(int f) {
+        heights.clear(), normals.clear(), groundVelocities.clear();
+        stickX.clear(), stickZ.clear(), rudder.clear(), throttle.clear();
+        for (std::size_t i = 0; i < kAircraft; ++i) {
+            const double k = double(i), t = f * kFrame;
+            heights.push_back(0.1 * k);
+            const double tilt = 0.02 * k;  // a slope, unit normal
+            normals.insert(normals.end(), {std::sin(tilt), std::cos(tilt), 0.0});
+            groundVelocities.insert(groundVelocities.end(), {0.2 * k, 0.0, 0.0});
+            stickX.push_back(0.2 * std::sin(t + k));
+            stickZ.push_back(-0.1 * k);
+            rudder.push_back(0.3 * std::cos(2.0 * t));
+            throttle.push_back(0.3 + 0.05 * k + 0.1 * t);
+        }
+    }
+    // Odd frames leave the rudder as it was and report level, still ground.
+    bool full(int f) const { return f % 2 == 0; }
+};
+
+template <class Fleet>
+class ModelFleetTest : public ::testing::Test {};
+using Fleets = ::testing::Types<HelicopterFleet, AerodyneFleet>;
+TYPED_TEST_SUITE(ModelFleetTest, Fleets);
+
+Vec at(const std::vector<double>& a, std::size_t i) { return Vec(a[3 * i], a[3 * i + 1], a[3 * i + 2]); }
+
+// Fleet and lone models after the same script; the fleet's read-back arrays
+// must hold the lone models' values too.
+template <class Fleet, class Model>
+void expectSame(const Fleet& fleet, const std::vector<Model>& lone, const std::string& where) {
+    std::vector<double> pos(3 * kAircraft), vel(3 * kAircraft), att(3 * kAircraft);
+    fleet.positions(pos.data());
+    fleet.velocities(vel.data());
+    fleet.attitudes(att.data());
+    for (std::size_t i = 0; i < kAircraft; ++i) {
+        const Model& m = lone[i];
+        ASSERT_TRUE(sameBits(fingerprint(fleet.model(i)), fingerprint(m))) << where << ", aircraft " << i;
+        const std::vector<double> arrays = {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2],
+                                            vel[3 * i], vel[3 * i + 1], vel[3 * i + 2],
+                                            att[3 * i], att[3 * i + 1], att[3 * i + 2]};
+        const Vec p = m.getPosition(), v = m.getVelocity_w();
+        const std::vector<double> single = {p.x, p.y, p.z, v.x, v.y, v.z, m.getYaw(), m.getPitch(), m.getRoll()};
+        EXPECT_TRUE(sameBits(arrays, single)) << where << ", arrays of aircraft " << i;
+    }
+}
+
+TYPED_TEST(ModelFleetTest, EveryAircraftEvolvesAsALoneModelOnAnyNumberOfThreads) {
+    using T = Traits<TypeParam>;
+    Script s(T::record());
+    const int frames = 90;
+    for (unsigned threads : {1u, 2u, 3u, 0u}) {
+        const std::string where = "threads " + std::to_string(threads);
+        TypeParam fleet(kAircraft);
+        std::vector<typename T::Model> lone(kAircraft, T::lone());
+
+        fleet.setFuel(s.fuel.data());
+        fleet.initHotStart(s.positions.data(), s.yaws.data(), s.velocities.data());
+        for (std::size_t i = 0; i < kAircraft; ++i) {
+            lone[i].setFuel(s.fuel[i]);
+            lone[i].initHotStart(at(s.positions, i), float(s.yaws[i]), at(s.velocities, i));
+        }
+        for (int f = 0; f < frames; ++f) {
+            s.frame(f);
+            if (s.full(f)) {
+                fleet.setSurface(s.heights.data(), s.normals.data(), s.groundVelocities.data());
+                fleet.setControls(s.stickX.data(), s.stickZ.data(), s.rudder.data(), s.throttle.data());
+            } else {
+                fleet.setSurface(nullptr);
+                fleet.setControls(s.stickX.data(), s.stickZ.data(), nullptr, s.throttle.data());
+            }
+            fleet.simulate(kFrame, threads);
+            for (std::size_t i = 0; i < kAircraft; ++i) {
+                typename T::Model& m = lone[i];
+                if (s.full(f)) {
+                    m.setSurfaceProp(s.heights[i], at(s.normals, i), at(s.groundVelocities, i), Vec(), 0.0f, 0.0f);
+                    m.setRudder(s.rudder[i]);
+                } else {
+                    m.setSurfaceProp(0.0, Vec(0.0, 1.0, 0.0), Vec(), Vec(), 0.0f, 0.0f);
+                }
+                m.setStickX(s.stickX[i]);
+                m.setStickZ(s.stickZ[i]);
+                m.setThrottle(s.throttle[i]);
+                m.simulate(kFrame);
+            }
+        }
+        expectSame(fleet, lone, where);
+        // The threads asked for, never more than there are aircraft; 0 is one per core.
+        EXPECT_EQ(fleet.threads(), threads > 0 ? threads : fleet.threads());
+        EXPECT_LE(fleet.threads(), kAircraft);
+
+        // A cold start with null arrays: where each one is, yaw 0, at rest.
+        fleet.initColdStart(nullptr, nullptr);
+        for (std::size_t i = 0; i < kAircraft; ++i)
+            lone[i].initColdStart(lone[i].getPosition(), 0.0f, Vec());
+        expectSame(fleet, lone, where + ", cold start");
+    }
+}
+
+// The host's own per-aircraft work runs on the worker threads right before
+// each simulate: a height hold and a ground that turns (a deck), which the
+// arrays do not offer, reported through the model itself.
+TYPED_TEST(ModelFleetTest, PerAircraftCallbackRunsRightBeforeEachSimulate) {
+    using T = Traits<TypeParam>;
+    Script s(T::record());
+    auto host = [](std::size_t i, AIAerodyneFM& m, int frame) {
+        const double k = double(i);
+        m.setSurfaceProp(0.1 * k, Vec(0.0, 1.0, 0.0), Vec(2.0, 0.0, 0.0), Vec(10.0 * k, 0.0, 5.0), 0.01f * float(k),
+                         0.0f);
+        m.setThrottle(0.3 + 0.1 * (0.1 * k - m.getPosition().y) - 0.05 * m.getVelocity_w().y);
+        m.setStickX(0.01 * frame);
+    };
+    TypeParam fleet(kAircraft);
+    std::vector<typename T::Model> lone(kAircraft, T::lone());
+    fleet.initHotStart(s.positions.data(), s.yaws.data());
+    for (std::size_t i = 0; i < kAircraft; ++i)
+        lone[i].initHotStart(at(s.positions, i), float(s.yaws[i]), Vec());
+
+    std::vector<int> calls(kAircraft, 0);
+    for (int f = 0; f < 60; ++f) {
+        fleet.simulate(kFrame, 2, [&](std::size_t i, typename T::Model& m) {
+            ++calls[i];
+            host(i, m, f);
+        });
+        for (std::size_t i = 0; i < kAircraft; ++i) {
+            host(i, lone[i], f);
+            lone[i].simulate(kFrame);
+        }
+    }
+    EXPECT_EQ(calls, std::vector<int>(kAircraft, 60));
+    expectSame(fleet, lone, "callback");
+}
+
+// Copies of a pattern start where the pattern is, state and all.
+TYPED_TEST(ModelFleetTest, CopiesOfAPatternFlyAsCopiesOfTheModelDo) {
+    using T = Traits<TypeParam>;
+    typename T::Model pattern = T::lone();
+    TobrinTest::setUpOnGear(pattern, T::record(), Vec(3.0, 0.0, 0.0));
+    TypeParam fleet(kAircraft, pattern);
+    std::vector<typename T::Model> lone(kAircraft, pattern);
+    for (int f = 0; f < 30; ++f) {
+        fleet.setSurface(nullptr);
+        fleet.simulate(kFrame, 3);
+        for (typename T::Model& m : lone) {
+            TobrinTest::levelGround(m);
+            m.simulate(kFrame);
+        }
+    }
+    expectSame(fleet, lone, "copies");
+}
+
+// An exception from the host's callback reaches the caller once every share
+// has ended; the fleet goes on working after it.
+TYPED_TEST(ModelFleetTest, CallbackExceptionIsRethrownToTheCaller) {
+    TypeParam fleet(kAircraft);
+    for (unsigned threads : {1u, 3u}) {
+        auto thrower = [](std::size_t i, AIAerodyneFM&) {
+            if (i == kAircraft - 1)
+                throw std::runtime_error("host failure");
+        };
+        EXPECT_THROW(fleet.simulate(kFrame, threads, thrower), std::runtime_error) << threads;
+        fleet.simulate(kFrame, threads);
+    }
+}
+
+TYPED_TEST(ModelFleetTest, EmptyFleetDoesNothing) {
+    TypeParam fleet(0);
+    EXPECT_EQ(fleet.size(), 0u);
+    fleet.setSurface(nullptr);
+    fleet.simulate(kFrame, 0);
+    fleet.positions(nullptr);
+    EXPECT_EQ(fleet.threads(), 1u);
+}
+
+TEST(HelicopterFleet, RotorSpeedsAreTheLoneModelsOnes) {
+    HelicopterFleet fleet(3);
+    AIHelicopterFM lone{AIHelicopterInit()};
+    std::vector<double> yaws = {0.0, 0.0, 0.0};
+    fleet.initHotStart(nullptr, yaws.data());
+    lone.initHotStart(lone.getPosition(), 0.0f, Vec());
+    std::vector<double> rpm(3);
+    fleet.rotorRelativeRPM(rpm.data());
+    for (double r : rpm)
+        EXPECT_EQ(r, lone.getRotorRelativeRPM());
+    EXPECT_GT(rpm[0], 0.9);  // a hot start runs the rotor up
+}
+
+}  // namespace
