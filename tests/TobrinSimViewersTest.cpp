@@ -4,12 +4,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +17,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "FlightGearPacket.h"
@@ -202,10 +199,13 @@ TEST(TobrinSimGeodetic, OriginIsReadFromTwoOrFourNumbers) {
 
 namespace {
 
-// A UDP listener on the loopback that keeps every datagram it receives.
-class Listener {
+// A UDP listener on the loopback that keeps every datagram it receives. It
+// is drained on the test's own thread after every frame (a datagram sent on
+// the loopback is in the queue when send returns), so none is lost to a
+// full queue and every one can be matched with its frame.
+class Listener : public Observer {
 public:
-    Listener() {
+    explicit Listener(Observer* sender) : sender_(sender) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -215,38 +215,28 @@ public:
         socklen_t n = sizeof a;
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
         port_ = ntohs(a.sin_port);
-        int buf = 8 << 20;
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buf, sizeof buf);
-        timeval tv{0, 100000};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        thread_ = std::thread([this] {
-            std::vector<unsigned char> b(2048);
-            for (;;) {
-                const ssize_t r = ::recv(fd_, b.data(), b.size(), 0);
-                if (r >= 0)
-                    packets_.emplace_back(b.begin(), b.begin() + r);
-                else if (stop_)
-                    break;
-            }
-        });
     }
-    ~Listener() { stop(); }
+    ~Listener() { ::close(fd_); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
     int port() const { return port_; }
-    // Waits until nothing more comes in, then stops.
-    const std::vector<std::vector<unsigned char>>& stop() {
-        if (thread_.joinable()) {
-            stop_ = true;
-            thread_.join();
-            ::close(fd_);
+    void onSample(const Sample& s, bool phaseChanged) override {
+        if (sender_)
+            sender_->onSample(s, phaseChanged);
+        std::vector<unsigned char> b(2048);
+        for (;;) {
+            const ssize_t r = ::recv(fd_, b.data(), b.size(), MSG_DONTWAIT);
+            if (r < 0)
+                break;
+            packets.emplace_back(b.begin(), b.begin() + r);
         }
-        return packets_;
     }
+    void setSender(Observer* s) { sender_ = s; }
+    std::vector<std::vector<unsigned char>> packets;
 
 private:
+    Observer* sender_;
     int fd_ = -1, port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    std::vector<std::vector<unsigned char>> packets_;
 };
 
 // Readers of the wire at the offsets of the published FGNetFDM version-24
@@ -275,6 +265,7 @@ enum Offset : std::size_t {
     kPhi = 36,
     kTheta = 40,
     kPsi = 44,
+    kPsidot = 64,
     kVcas = 68,
     kClimbRate = 72,
     kVNorth = 76,
@@ -299,44 +290,41 @@ enum Offset : std::size_t {
 
 TEST(TobrinSimFlightGear, ListenerDecodesVersion24PacketsThatTraceTheCsvOfTheRun) {
     const std::string csvPath = testing::TempDir() + "tobrin_sim_fgfs.csv";
-    Listener listener;
+    Listener listener(nullptr);
     UdpSender socket;
     std::string why;
     ASSERT_TRUE(socket.open("127.0.0.1:" + std::to_string(listener.port()), &why)) << why;
     const Origin origin = runwayOrigin();
     const LocalFrame frame(origin);
     FlightGearStream stream(socket, frame, false, 1);  // every frame
+    listener.setSender(&stream);
     std::unique_ptr<Scenario> s;
-    const Outcome o = flyWithCsv("taxi", csvPath, &stream, &s);
+    const Outcome o = flyWithCsv("taxi", csvPath, &listener, &s);
     ASSERT_TRUE(o.ok);
-    const auto& packets = listener.stop();
+    const auto& packets = listener.packets;
     const std::vector<CsvRow> rows = readCsv(csvPath);
     std::remove(csvPath.c_str());
     ASSERT_EQ(long(rows.size()), o.frames + 1);
     EXPECT_EQ(socket.sent(), long(rows.size()));
-    // The loopback may drop a datagram when the listener falls behind; nearly all arrive.
-    ASSERT_GT(packets.size(), 0.9 * double(rows.size()));
+    ASSERT_EQ(packets.size(), rows.size());
 
     std::size_t row = 0;
     for (const auto& p : packets) {
         ASSERT_EQ(p.size(), 408u);
         ASSERT_EQ(u32(p, kVersion), 24u);
-        // The packet of the next frame whose position it carries (order is kept).
-        const double lat = f64(p, kLatitude), lon = f64(p, kLongitude);
-        const auto near = [&](const CsvRow& r) {
-            const Geodetic g = frame.toGeodetic(r["x"], r["y"], r["z"]);
-            // 1e-9 rad is 6 mm; the CSV keeps six digits.
-            return std::fabs(g.latitude - lat) < 1.5e-9 && std::fabs(g.longitude - lon) < 1.5e-9;
-        };
-        while (row < rows.size() && !near(rows[row]))
-            ++row;
-        ASSERT_LT(row, rows.size()) << "a packet matches no frame of the CSV";
+        // Packet k is frame k: its position is that frame's.
         const CsvRow& r = rows[row];
+        const Geodetic g = frame.toGeodetic(r["x"], r["y"], r["z"]);
+        // 1.5e-9 rad is 1 cm; the CSV keeps six digits.
+        ASSERT_NEAR(f64(p, kLatitude), g.latitude, 1.5e-9) << "frame " << row;
+        ASSERT_NEAR(f64(p, kLongitude), g.longitude, 1.5e-9) << "frame " << row;
         EXPECT_NEAR(f64(p, kAltitude), origin.altitude + r["y"], 1e-4 * std::fabs(r["y"]) + 1e-5);
         EXPECT_NEAR(f32(p, kAgl), r["y"] - r["ground_y"], 1e-3);
         EXPECT_NEAR(f32(p, kPhi) * kDeg, r["roll"], 0.01);
         EXPECT_NEAR(f32(p, kTheta) * kDeg, r["pitch"], 0.01);
         EXPECT_NEAR(headingDiff(f32(p, kPsi) * kDeg, origin.heading - r["yaw"]), 0.0, 0.01);
+        // Nearly level, the heading turns at minus the rate about the body's up axis.
+        EXPECT_NEAR(f32(p, kPsidot), -r["yaw_rate"] / kDeg, 1e-4 + 0.05 * std::fabs(r["yaw_rate"] / kDeg));
         EXPECT_GE(f32(p, kPsi), 0.0f);
         EXPECT_LT(f32(p, kPsi), float(2.0 * kPi));
         // Heading 090: world x is east, z south. Feet per second.
@@ -534,15 +522,18 @@ TEST(TobrinSimAcmi, FleetRecordingNamesEveryAircraftOnceAndPlacesItEveryNthFrame
     AcmiFleetRecorder r(w, LocalFrame(origin), "Air+Rotorcraft", "helicopter", 2);
     const double positions[6] = {0.0, 5.0, 0.0, 1000.0, 7.0, 30.0};
     const double attitudes[6] = {0.0, 0.0, 0.0, 0.5, 0.1, -0.2};  // yaw, pitch, roll
-    for (int f = 0; f < 5; ++f) r.frame(f / 60.0, 2, positions, attitudes);
+    for (int f = 0; f < 5; ++f)
+        r.frame(f / 60.0, 2, positions, attitudes);
     ASSERT_TRUE(w.close());
     std::ifstream in(path);
     std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
     std::remove(path.c_str());
     std::vector<std::string> body;
     for (const std::string& l : lines)
-        if (l[0] == '#' || l.rfind("10", 0) == 0) body.push_back(l);
+        if (l[0] == '#' || l.rfind("10", 0) == 0)
+            body.push_back(l);
     // Frames 0, 2 and 4 of five, two aircraft each.
     const std::vector<std::string> want = {
         "#0.000",
