@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <typeinfo>
 
 #include "Halvek/Angles.h"
 #include "Tobrin/AIHelicopterFM.h"
@@ -412,15 +413,15 @@ void AIAerodyneFM::doSimulate() {
 
     // Gravity and the gear.
     const Vec gravity(0.0, -kGravity * body->mass, 0.0);
-    mainPost1->simulate(T);
-    mainPost2->simulate(T);
-    supportPost->simulate(T);
+    stepPost(*mainPost1, T);
+    stepPost(*mainPost2, T);
+    stepPost(*supportPost, T);
     body->addForce_w(gravity);
     mainPost1->applyForces();
     mainPost2->applyForces();
     supportPost->applyForces();
     if (supportPost2) {
-        supportPost2->simulate(T);
+        stepPost(*supportPost2, T);
         supportPost2->applyForces();
     }
 
@@ -435,6 +436,29 @@ void AIAerodyneFM::doSimulate() {
     const double next = (body->position_w.y - kNearHeight > mainPost1->surfaceHeight) ? kHighStep : kNearStep;
     step = next;
     body->step = next;
+}
+
+void AIAerodyneFM::stepPost(AIGearPost& p, double dt) {
+    if (typeid(p) != typeid(AIGearPost))
+        p.simulate(dt);
+    else if (!p.stepResting())
+        p.stepFull(dt);
+}
+
+// ---------------------------------------------------------------- memory
+
+void AIAerodyneFM::prefetchBaseParts() const {
+    prefetchPart(body);
+    prefetchPart(mainPost1);
+    prefetchPart(mainPost2);
+    prefetchPart(supportPost);
+    if (supportPost2)
+        prefetchPart(supportPost2);
+}
+
+void AIAerodyneFM::prefetch() const {
+    prefetchPart(this);
+    prefetchBaseParts();
 }
 
 // ---------------------------------------------------------------- read-back

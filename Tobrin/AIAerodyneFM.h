@@ -18,6 +18,7 @@
 // clone an aircraft and fly the clone independently.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Halvek/DynamicBody.h"
@@ -190,11 +191,42 @@ public:
     // leg's wheel at or below half integrity.
     bool isGroundMobility() const;
 
+    // Asks the memory system for everything a step of this aircraft reads:
+    // the model and each of its parts. A host stepping many aircraft calls
+    // it for the next one while it steps this one, so that a fleet larger
+    // than the caches does not wait for memory part by part. Changes nothing.
+    void prefetch() const;
+
 protected:
+    // Asks for the bytes of one part to be brought into cache: every 64-byte
+    // line it touches, the last one too when it does not start on a line.
+    // The line count is fixed by the type, so the loop unrolls to a few
+    // prefetch instructions.
+    template <class T>
+    static void prefetchPart(const T* p) {
+        prefetchBytes<sizeof(T)>(p);
+    }
+    template <std::size_t N>
+    static void prefetchBytes(const void* p) {
+#if defined(__GNUC__)
+        const char* c = static_cast<const char*>(p);
+        for (std::size_t i = 0; i < N; i += 64)
+            __builtin_prefetch(c + i);
+        __builtin_prefetch(c + (N - 1));
+#else
+        (void)p;
+#endif
+    }
+    // prefetch() for the body and the gear posts.
+    void prefetchBaseParts() const;
     void doSimulate() override;
 
     // The post with a host gear index, or null.
     const AIGearPost* gearByIndex(int gear) const;
+    // One step of a post. The library's own posts are stepped past the
+    // virtual call (a leg resting in the air costs a few comparisons); a
+    // post of a class derived from AIGearPost gets its own simulate.
+    static void stepPost(AIGearPost& post, double dt);
 
     // --- owned parts
     DynamicBody* body;         // the rigid body

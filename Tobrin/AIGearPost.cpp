@@ -90,6 +90,11 @@ AIGearPostInit AIGearPost::getAIGearPostState() const {
 }
 
 void AIGearPost::simulate(double dt) {
+    if (!stepResting())
+        stepFull(dt);
+}
+
+void AIGearPost::stepFull(double dt) {
     // Wheel point in the world: its height, and on a slope its whole position
     // (the same sums as B + rotate(M, pos_l)).
     const Math::Matrix<3, float> M = body->getOrientation();

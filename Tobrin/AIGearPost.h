@@ -140,7 +140,38 @@ public:
     void applyForces() {
         if (force_l.x != 0.0 || force_l.y != 0.0 || force_l.z != 0.0) body->addForce_l(force_l, strutTop_l);
     }
+
+private:
+    // The owners step their own posts past the virtual call.
+    friend class AIAerodyneFM;
+
+    // A leg hanging in the air with its wheel at rest: the step writes what
+    // it wrote last time, and the full step's set-up is saved. Returns false,
+    // having changed nothing, where the full step must run.
+    bool stepResting();
+    void stepFull(double dt);
 };
+
+inline bool AIGearPost::stepResting() {
+    // The full step's sums for a level ground and a sound wheel: the same
+    // height of the wheel point, the same penetration.
+    if (!(surfaceNormal_w.y >= 0.999) || wheelIntegrity < 0.51 || wheelSpeed != 0.0 || !(wheelPhase > 0.0) ||
+        wheelPhase > 6.283185307179586)
+        return false;
+    const Math::Matrix<3, float> M = body->getOrientation();
+    const double Wy =
+        body->position_w.y + (pos_l.x * double(M[0][1]) + pos_l.y * double(M[1][1]) + pos_l.z * double(M[2][1]));
+    if (surfaceHeight - Wy > 0.0)
+        return false;
+    force_l = Math::Vector<3, double>();
+    normalForce = 0.0;
+    contactFlag = false;
+    strutCompression = 0.0;
+    wheelSpeed = 0.0;
+    if (selfAttitude)
+        relativeYaw = 0.0f;
+    return true;
+}
 
 }  // namespace Tobrin
 }  // namespace Karvex

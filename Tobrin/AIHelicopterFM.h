@@ -138,6 +138,9 @@ public:
     void setPedalFade(bool on) { pedalFade = on; }
     bool getPedalFade() const { return pedalFade; }
 
+    // As for the aerodyne, with the airframe, rotor, engines and tail skid.
+    void prefetch() const;
+
 protected:
     void doSimulate() override;
 

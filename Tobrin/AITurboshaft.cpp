@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "Halvek/Atmosphere.h"
+#include "Weather/StandardAtmosphere.h"
 
 namespace Karvex {
 namespace Tobrin {
@@ -115,9 +117,18 @@ void AITurboshaft::doSimulate() {
 
     // The table is indexed by the temperature of the day, taken at the world
     // origin; the altitude curve carries the lapse with height.
-    double pressure = 0.0;
+    // The built-in atmosphere's temperature comes without the pressure that
+    // its getAirTemperature works out alongside (the same sum as there); any
+    // other atmosphere, a host's class derived from it too, is asked.
     double T = 0.0;
-    atmosphere->getAirTemperature(Math::Vector<3, double>(), &pressure, &T);
+    const Weather::IAtmosphere& air = *atmosphere;
+    if (typeid(air) == typeid(Weather::StandardAtmosphere)) {
+        T = Weather::StandardAtmosphere::standardTemperature(0.0) +
+            static_cast<const Weather::StandardAtmosphere&>(air).getTemperatureOffset();
+    } else {
+        double pressure = 0.0;
+        air.getAirTemperature(Math::Vector<3, double>(), &pressure, &T);
+    }
     if (std::fabs(T - tableTemperature) > kCacheBand) interpolatePowerCurve(T);
 
     // Power available at this height, kW. An engine without a body runs at sea level.

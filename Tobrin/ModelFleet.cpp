@@ -74,10 +74,15 @@ void ModelFleet<Model>::forEach(PerAircraft fn, void* context) const {
         share(&job, 0);
 }
 
+// Aircraft per thread from which each one's successor is prefetched while it
+// flies: a helicopter and its parts take about 3.3 kB, and 256 of them fill a
+// 1 MiB L2. A smaller share stays in cache from frame to frame, where the
+// prefetch would only cost its instructions.
+constexpr std::size_t kPrefetchFrom = 256;
+
 template <class Model>
 void ModelFleet<Model>::simulate(double dt, unsigned threads) {
-    resize(threads);
-    forEach([](void* c, std::size_t, Model& m) { m.simulate(*static_cast<const double*>(c)); }, &dt);
+    simulateEach(dt, threads, nullptr, nullptr);
 }
 
 template <class Model>
@@ -87,11 +92,19 @@ void ModelFleet<Model>::simulateEach(double dt, unsigned threads, PerAircraft be
         double dt;
         PerAircraft beforeEach;
         void* context;
-    } args{dt, beforeEach, context};
+        Model* models;
+        std::size_t prefetchBelow;  // i + 1 below this: prefetch aircraft i + 1 (0: never)
+    } args{dt, beforeEach, context, models_.data(),
+           models_.size() / this->threads() > kPrefetchFrom ? models_.size() : 0};
     forEach(
         [](void* c, std::size_t i, Model& m) {
             const Args& a = *static_cast<const Args*>(c);
-            a.beforeEach(a.context, i, m);
+            // The next aircraft may belong to the next share: a prefetch
+            // only reads, and once per frame at a share's end costs nothing.
+            if (i + 1 < a.prefetchBelow)
+                a.models[i + 1].prefetch();
+            if (a.beforeEach)
+                a.beforeEach(a.context, i, m);
             m.simulate(a.dt);
         },
         &args);

@@ -630,6 +630,69 @@ TEST(AIAerodynePhysics, FallsFreelyInTheAirAtTheHighStep) {
     EXPECT_NEAR(g.y, 1.0 - kG / 9.8, 1e-9);  // weightless but for the two divisors
 }
 
+// ---------------------------------------------------------------- host post classes
+
+namespace {
+// A host's leg: counts its steps and otherwise steps as the library's does.
+class CountingPost : public AIGearPost {
+public:
+    explicit CountingPost(const AIGearPost& p) : AIGearPost(p) {}
+    void simulate(double dt) override {
+        ++steps;
+        AIGearPost::simulate(dt);
+    }
+    int steps = 0;
+};
+// A host's leg class that changes nothing.
+class PlainDerivedPost : public AIGearPost {
+public:
+    explicit PlainDerivedPost(const AIGearPost& p) : AIGearPost(p) {}
+};
+}  // namespace
+
+TEST(AIAerodyneHostPosts, AnOverriddenSimulateRunsInEveryStepInTheAirAndOnTheGround) {
+    Probe a;
+    a.initAirStart(Vec(0, 2.5, 0), Vec(), 0, 0, 0);
+    levelGround(a);
+    auto* p = new CountingPost(*a.mainPost1);
+    delete a.mainPost1;
+    a.mainPost1 = p;
+    int steps = 0;
+    bool touched = false;
+    for (int i = 0; i < 120; ++i) {
+        const double before = a.accumulator;
+        a.simulate(1.0 / 60);
+        steps += int(std::lround((before + 1.0 / 60 - a.accumulator) / a.step));
+        touched = touched || p->contactFlag;
+    }
+    EXPECT_TRUE(touched);  // it fell onto its wheels within the 2 s
+    EXPECT_EQ(p->steps, steps);
+}
+
+TEST(AIAerodyneHostPosts, DerivedPostsFlyBitForBitAsTheLibrarysOwn) {
+    // Fallen from a height, bounced and rolled out: the library's posts take
+    // their short ways while hanging still in the air; a host's class takes
+    // the virtual call, and both must give the same aircraft.
+    Probe own, host;
+    for (Probe* m : {&own, &host}) {
+        m->initAirStart(Vec(0, 3.0, 0), Vec(4, 0, 0), 0, 0.02f, 0.01f);
+        levelGround(*m);
+    }
+    for (AIGearPost** slot : {&host.mainPost1, &host.mainPost2, &host.supportPost}) {
+        AIGearPost* p = new PlainDerivedPost(**slot);
+        delete *slot;
+        *slot = p;
+    }
+    for (int i = 0; i < 240; ++i) {
+        own.simulate(1.0 / 60);
+        host.simulate(1.0 / 60);
+    }
+    EXPECT_EQ(own.getPosition(), host.getPosition());
+    EXPECT_EQ(own.getVelocity_w(), host.getVelocity_w());
+    EXPECT_EQ(own.getWheelRotationPhase(1), host.getWheelRotationPhase(1));
+    EXPECT_GT(own.getStrutCompression(1), 0.0);
+}
+
 // ---------------------------------------------------------------- read-outs
 
 TEST(AIAerodyneReadOuts, GearPostByIndex) {

@@ -645,6 +645,30 @@ TEST(AIHelicopterFM, TailSkidPushesUntilTheTailIsGone) {
     EXPECT_NEAR(broken.x, 0.0, 1e-3);
 }
 
+TEST(AIHelicopterFM, PrefetchReadsEveryShapeOfHelicopterAndChangesNothing) {
+    // Without engines on a tail wheel (so without a tail skid), with a
+    // support pair, as it comes (a nose wheel and a tail skid): every part
+    // that may be missing is left alone.
+    AIHelicopterInit bare, pair, nose;
+    bare.enginesNum = 0;
+    bare.supportGearPos_l = Vec(-8.0, -1.86, 0.0);
+    pair.supportGearPos_l.z = 1.0;
+    for (const AIHelicopterInit* r : {&bare, &pair, &nose}) {
+        Probe a(*r);
+        placeOnGround(a, *r, true);
+        fly(a, 0.5);
+        Probe b(a);
+        EXPECT_EQ(r != &bare, b.tailGearPost != nullptr);
+        EXPECT_EQ(r == &pair, b.supportPost2 != nullptr);
+        b.prefetch();
+        static_cast<const AIAerodyneFM&>(b).prefetch();
+        fly(a, 0.5);
+        fly(b, 0.5);
+        EXPECT_EQ(a.getPosition(), b.getPosition());
+        EXPECT_EQ(a.getRotorRPM(), b.getRotorRPM());
+    }
+}
+
 TEST(AIHelicopterFM, FixedRotorStopsAndRestartsFromRest) {
     Probe h;
     airStart(h);

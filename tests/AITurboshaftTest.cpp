@@ -6,6 +6,7 @@
 #include "Halvek/Atmosphere.h"
 #include "Halvek/DynamicBody.h"
 #include "Tobrin/AITurboshaft.h"
+#include "Weather/StandardAtmosphere.h"
 #include "common/TestAtmosphere.h"
 
 using Karvex::DynamicBody;
@@ -444,4 +445,41 @@ TEST_F(TurboshaftTest, CurveIsKeptWithinOneKelvinWhileFuelFollowsEveryChange) {
     EXPECT_NEAR(engine.powerCoef[1], -321.0, 1e-9);
     EXPECT_NEAR(engine.powerCoef[2], 2365.0, 1e-9);
     EXPECT_GT(engine.power, power);
+}
+
+namespace {
+// A host's atmosphere built on the standard one: ten kelvin hotter than it says.
+class HotterStandard : public Weather::StandardAtmosphere {
+public:
+    void getAirTemperature(const Vec& p, double* pr, double* t) const override {
+        ++calls;
+        StandardAtmosphere::getAirTemperature(p, pr, t);
+        *t += 10.0;
+    }
+    mutable int calls = 0;
+};
+}  // namespace
+
+TEST_F(TurboshaftTest, TheStandardAtmosphereAndAClassDerivedFromItGiveTheirTemperatures) {
+    // The table is indexed by 298.15 K (ISA+10) in all three cases: the
+    // standard atmosphere with an offset, a test atmosphere saying so, and a
+    // derived class whose own getAirTemperature adds the 10 K.
+    Weather::StandardAtmosphere isa10;
+    isa10.setTemperatureOffset(10.0);
+    HotterStandard hotter;
+    air.temperature = 298.15;
+    double fuel[3] = {0.0, 0.0, 0.0};
+    const Weather::IAtmosphere* atmospheres[3] = {&isa10, &air, &hotter};
+    for (int i = 0; i < 3; ++i) {
+        AITurboshaft e(&body, temperatureTable());
+        e.atmosphere = const_cast<Weather::IAtmosphere*>(atmospheres[i]);
+        e.mode = 2;
+        e.relativeRPM = 0.75;
+        e.simulate(0.1);
+        EXPECT_NEAR(e.tableTemperature, 298.15, 1e-12);
+        fuel[i] = e.fuelFlow;
+    }
+    EXPECT_GT(hotter.calls, 0);
+    EXPECT_EQ(fuel[0], fuel[1]);
+    EXPECT_EQ(fuel[2], fuel[1]);
 }

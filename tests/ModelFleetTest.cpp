@@ -110,11 +110,12 @@ Vec at(const std::vector<double>& a, std::size_t i) { return Vec(a[3 * i], a[3 *
 // must hold the lone models' values too.
 template <class Fleet, class Model>
 void expectSame(const Fleet& fleet, const std::vector<Model>& lone, const std::string& where) {
-    std::vector<double> pos(3 * kAircraft), vel(3 * kAircraft), att(3 * kAircraft);
+    ASSERT_EQ(fleet.size(), lone.size()) << where;
+    std::vector<double> pos(3 * fleet.size()), vel(3 * fleet.size()), att(3 * fleet.size());
     fleet.positions(pos.data());
     fleet.velocities(vel.data());
     fleet.attitudes(att.data());
-    for (std::size_t i = 0; i < kAircraft; ++i) {
+    for (std::size_t i = 0; i < fleet.size(); ++i) {
         const Model& m = lone[i];
         ASSERT_TRUE(sameBits(fingerprint(fleet.model(i)), fingerprint(m))) << where << ", aircraft " << i;
         const std::vector<double> arrays = {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2],
@@ -212,22 +213,32 @@ TYPED_TEST(ModelFleetTest, PerAircraftCallbackRunsRightBeforeEachSimulate) {
     expectSame(fleet, lone, "callback");
 }
 
-// Copies of a pattern start where the pattern is, state and all.
+// Copies of a pattern start where the pattern is, state and all. The large
+// fleet's shares of 300 aircraft prefetch each one's successor while it
+// flies, across the boundary to the next share too: they fly as alone all
+// the same.
 TYPED_TEST(ModelFleetTest, CopiesOfAPatternFlyAsCopiesOfTheModelDo) {
     using T = Traits<TypeParam>;
     typename T::Model pattern = T::lone();
     TobrinTest::setUpOnGear(pattern, T::record(), Vec(3.0, 0.0, 0.0));
-    TypeParam fleet(kAircraft, pattern);
-    std::vector<typename T::Model> lone(kAircraft, pattern);
-    for (int f = 0; f < 30; ++f) {
-        fleet.setSurface(nullptr);
-        fleet.simulate(kFrame, 3);
-        for (typename T::Model& m : lone) {
-            TobrinTest::levelGround(m);
-            m.simulate(kFrame);
+    struct Case {
+        std::size_t aircraft;
+        unsigned threads;
+        int frames;
+    };
+    for (const Case& c : {Case{kAircraft, 3, 30}, Case{600, 2, 5}}) {
+        TypeParam fleet(c.aircraft, pattern);
+        std::vector<typename T::Model> lone(c.aircraft, pattern);
+        for (int f = 0; f < c.frames; ++f) {
+            fleet.setSurface(nullptr);
+            fleet.simulate(kFrame, c.threads);
+            for (typename T::Model& m : lone) {
+                TobrinTest::levelGround(m);
+                m.simulate(kFrame);
+            }
         }
+        expectSame(fleet, lone, "copies, " + std::to_string(c.aircraft));
     }
-    expectSame(fleet, lone, "copies");
 }
 
 // An exception from the host's callback reaches the caller once every share

@@ -33,6 +33,9 @@ using Vec = Math::Vector<3, double>;
 namespace {
 
 constexpr double kSpacing = 30.0;  // m between neighbours on the grid
+// Helicopters per thread from which the next one's memory is asked for ahead:
+// about 3.3 kB each, 256 of them fill a 1 MiB L2.
+constexpr int kPrefetchFrom = 256;
 
 double threadCpuSeconds() {
     timespec ts{};
@@ -94,9 +97,14 @@ void flyShare(const AIHelicopterFM& master, const TobrinTest::HeightHold& master
     const double frame = TobrinTest::kHostFrame;
     const int frames = int(seconds / frame + 0.5);
     const double cpu0 = threadCpuSeconds();
+    // A share larger than the core's own caches streams from memory every
+    // frame: ask for the next helicopter while this one flies.
+    const bool prefetch = share.count > kPrefetchFrom;
     for (int f = 0; f < frames; ++f) {
         for (int i = 0; i < share.count; ++i) {
             AIHelicopterFM& h = fleet[std::size_t(i)];
+            if (prefetch && i + 1 < share.count)
+                fleet[std::size_t(i) + 1].prefetch();
             holds[std::size_t(i)].apply(h, frame);
             h.simulate(frame);
             TobrinTest::levelGround(h);
