@@ -12,8 +12,7 @@ HelicopterFleet::HelicopterFleet(std::size_t n, const AIHelicopterInit& init) {
 HelicopterFleet::HelicopterFleet(std::size_t n, const AIHelicopterFM& pattern) { models_.assign(n, pattern); }
 
 void HelicopterFleet::rotorRelativeRPM(double* out) const {
-    forEach([](void* c, std::size_t i, AIHelicopterFM& h) { static_cast<double*>(c)[i] = h.getRotorRelativeRPM(); },
-            out);
+    each([out](std::size_t i, const AIHelicopterFM& h) { out[i] = h.getRotorRelativeRPM(); });
 }
 
 }  // namespace Tobrin

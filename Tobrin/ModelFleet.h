@@ -19,10 +19,12 @@
 // nearly equal size, share 0 on the calling thread and share s always on the
 // same worker; T = 0 means one per core (std::thread::hardware_concurrency),
 // and T is never more than size(). Workers are started by the first simulate
-// and again only when T changes; between calls they sleep and cost nothing.
-// The other array calls run on the threads of the latest simulate (on the
-// calling thread before the first), so each aircraft's memory stays with the
-// thread that steps it. No allocation is made by any call once the threads
+// (or setThreads) and again only when T changes. A worker that has done its
+// share watches for the next call for 20 us, then sleeps: calls that follow
+// closely are taken up at once, and between a real-time host's frames the
+// workers cost nothing. The other array calls run on the threads of the
+// latest simulate or setThreads (on the calling thread before either), so
+// each aircraft's memory stays with the thread that steps it. No allocation is made by any call once the threads
 // are running. A fleet is driven from one thread at a time; while a call
 // runs, no other thread may touch its models. Models of different fleets
 // share nothing but the atmosphere (sAtmosphere), which they only read.
@@ -86,14 +88,49 @@ public:
     // autopilot, its ground query) runs in parallel too. The callback runs
     // concurrently for aircraft of different shares: it may touch aircraft i
     // and what the host keeps for aircraft i, nothing shared that it writes.
-    // An exception it throws ends that share's frame and is rethrown here
-    // once every share is done.
+    // An exception it throws ends that share's call (the rest of its
+    // aircraft and frames are not stepped) and is rethrown here once every
+    // share is done.
     template <class F>
     void simulate(double dt, unsigned threads, F&& beforeEach) {
-        using Callable = std::remove_reference_t<F>;
-        PerAircraft call = [](void* f, std::size_t i, Model& m) { (*static_cast<Callable*>(f))(i, m); };
-        simulateEach(dt, threads, call, const_cast<void*>(static_cast<const void*>(&beforeEach)));
+        simulateFrames(dt, 1, threads, beforeEach);
     }
+    // `frames` host frames of dt in one call: for each frame, beforeEach(i,
+    // model(i)) and simulate(dt) on every aircraft, the same calls in the same
+    // order as that many simulate(dt, threads, beforeEach). Each share runs
+    // its frames on its own, without waiting for the others at every frame:
+    // for a host (a batch run, a learning environment, a benchmark) that has
+    // nothing to do between frames but the per-aircraft work. Each call of
+    // the other forms hands the work to the threads and waits for them all,
+    // which costs some microseconds, more on a busy machine.
+    template <class F>
+    void simulateFrames(double dt, std::size_t frames, unsigned threads, F&& beforeEach) {
+        setThreads(threads);
+        struct Context {
+            double dt;
+            std::size_t frames;
+            std::remove_reference_t<F>* beforeEach;
+        } context{dt, frames, &beforeEach};
+        forEachShare(
+            [](void* c, Model* models, std::size_t begin, std::size_t end) {
+                const Context& x = *static_cast<const Context*>(c);
+                const bool prefetch = end - begin > kPrefetchFrom;
+                for (std::size_t f = 0; f < x.frames; ++f)
+                    for (std::size_t i = begin; i < end; ++i) {
+                        if (prefetch && i + 1 < end)
+                            models[i + 1].prefetch();
+                        (*x.beforeEach)(i, models[i]);
+                        models[i].simulate(x.dt);
+                    }
+            },
+            &context);
+    }
+
+    // Aircraft per thread from which each one's successor is prefetched while
+    // it flies: a helicopter and its parts take about 3.3 kB, and 256 of them
+    // fill a 1 MiB L2. A smaller share stays in cache from frame to frame,
+    // where the prefetch would only cost its instructions.
+    static constexpr std::size_t kPrefetchFrom = 256;
 
     // Read-back into out: positions (n x 3, m, body origin, world axes),
     // velocities (n x 3, m/s, world axes), attitudes (n x 3: yaw, pitch,
@@ -102,23 +139,43 @@ public:
     void velocities(double* out) const;
     void attitudes(double* out) const;
 
-    // Threads of the latest simulate (1 before the first).
+    // Starts the threads that the next calls run on, as simulate(dt, threads)
+    // does, without a step: for a host that wants its first array calls
+    // spread too, or the threads started before it times the steps.
+    void setThreads(unsigned threads);
+    // Threads of the latest simulate or setThreads (1 before either).
     unsigned threads() const;
 
 protected:
-    using PerAircraft = void (*)(void* context, std::size_t i, Model& m);
-
     ModelFleet();
+
     // The derived fleets fill models_ in their constructors; it is never
     // resized afterwards.
     std::vector<Model> models_;
 
-    // Runs fn(context, i, model(i)) for every aircraft, on the current threads.
-    void forEach(PerAircraft fn, void* context) const;
+    // Calls f(i, model(i)) for every aircraft, each share on its thread. It is
+    // const so that the read-backs can use it; it hands f a model it may
+    // change, which only the non-const calls do.
+    template <class F>
+    void each(F f) const {
+        forEachShare(
+            [](void* context, Model* models, std::size_t begin, std::size_t end) {
+                F& fn = *static_cast<F*>(context);
+                for (std::size_t i = begin; i < end; ++i)
+                    fn(i, models[i]);
+            },
+            &f);
+    }
+
+    // Calls share(context, models, begin, end) for every share, each on its
+    // thread: aircraft begin..end-1.
+    using Share = void (*)(void* context, Model* models, std::size_t begin, std::size_t end);
+    void forEachShare(Share share, void* context) const;
 
 private:
-    void simulateEach(double dt, unsigned threads, PerAircraft beforeEach, void* context);
-    void resize(unsigned threads);
+    // initHotStart or initColdStart of a model (both take position, yaw, velocity).
+    using StartCall = void (Model::*)(const Math::Vector<3, double>&, float, const Math::Vector<3, double>&);
+    void initEach(StartCall start, const double* positions, const double* yaws, const double* velocities);
 
     std::unique_ptr<detail::WorkerPool> pool_;  // null: everything on the calling thread
 };

@@ -4,6 +4,25 @@ namespace Karvex {
 namespace Tobrin {
 namespace detail {
 
+namespace {
+
+// Watches for ready() for kSpin; false when it did not come.
+template <class Ready>
+bool spinUntil(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + WorkerPool::kSpin;
+    for (unsigned i = 1;; ++i) {
+        if (ready())
+            return true;
+        if (i % 64 == 0) {
+            if (std::chrono::steady_clock::now() > until)
+                return ready();
+            std::this_thread::yield();
+        }
+    }
+}
+
+}  // namespace
+
 WorkerPool::WorkerPool(unsigned threads) {
     const unsigned n = threads > 1 ? threads - 1 : 0;
     workers_.reserve(n);
@@ -21,7 +40,7 @@ WorkerPool::~WorkerPool() { stopWorkers(); }
 void WorkerPool::stopWorkers() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
+        stop_.store(true);
     }
     wake_.notify_all();
     for (std::thread& t : workers_)
@@ -34,13 +53,15 @@ void WorkerPool::run(Job job, void* context) {
         job(context, 0);
         return;
     }
+    // Every worker is done with the previous job: they may be handed the next.
+    job_ = job;
+    context_ = context;
+    pending_.store(unsigned(workers_.size()));
     {
+        // Under the lock, so that a worker about to sleep either sees the new
+        // job or is asleep when the notification comes.
         std::lock_guard<std::mutex> lock(mutex_);
-        job_ = job;
-        context_ = context;
-        pending_ = unsigned(workers_.size());
-        error_ = nullptr;
-        ++generation_;
+        generation_.fetch_add(1);
     }
     wake_.notify_all();
 
@@ -51,8 +72,14 @@ void WorkerPool::run(Job job, void* context) {
         mine = std::current_exception();
     }
 
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
+    auto done = [this] { return pending_.load() == 0; };
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    if (!spinUntil(done)) {
+        lock.lock();
+        done_.wait(lock, done);
+    } else {
+        lock.lock();  // for error_
+    }
     if (!mine)
         mine = error_;
     error_ = nullptr;
@@ -63,28 +90,28 @@ void WorkerPool::run(Job job, void* context) {
 
 void WorkerPool::work(unsigned share) {
     std::uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-        if (stop_)
-            return;
-        seen = generation_;
-        const Job job = job_;
-        void* const context = context_;
-        lock.unlock();
-
-        std::exception_ptr error;
-        try {
-            job(context, share);
-        } catch (...) {
-            error = std::current_exception();
+        auto ready = [&] { return generation_.load() != seen || stop_.load(); };
+        if (!spinUntil(ready)) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, ready);
         }
+        if (stop_.load())
+            return;
+        seen = generation_.load();
 
-        lock.lock();
-        if (error && !error_)
-            error_ = error;
-        if (--pending_ == 0)
+        try {
+            job_(context_, share);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!error_)
+                error_ = std::current_exception();
+        }
+        if (pending_.fetch_sub(1) == 1) {
+            // The caller may be asleep: notify under the lock it checks under.
+            std::lock_guard<std::mutex> lock(mutex_);
             done_.notify_one();
+        }
     }
 }
 

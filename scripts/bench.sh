@@ -9,4 +9,4 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench -j"$(nproc)"
 build/bench/bench/tobrin_bench --benchmark_counters_tabular=true "$@"
 
-build/bench/bench/tobrin-fleet 2000 --seconds 10
+build/bench/tools/tobrin-sim/tobrin-sim fleet 2000 --seconds 10

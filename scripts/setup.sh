@@ -9,6 +9,7 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)  # tobrin-sim's command line
 for arg in "$@"; do
   case "$arg" in
     --plot) command -v gnuplot >/dev/null 2>&1 || need+=(gnuplot-nox) ;;

@@ -28,6 +28,7 @@ void expectNoAllocationAfterTheFirstCall(Fleet& fleet, unsigned threads) {
         fleet.setControls(controls.data(), controls.data(), controls.data(), controls.data());
         fleet.simulate(1.0 / 60.0, threads, record);
         fleet.simulate(1.0 / 60.0, threads);
+        fleet.simulateFrames(1.0 / 60.0, 2, threads, record);
         fleet.positions(out.data());
         fleet.attitudes(out.data());
     };

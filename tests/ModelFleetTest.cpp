@@ -3,10 +3,14 @@
 // arrays, the defaults of the null arrays and the per-aircraft callback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "Tobrin/AerodyneFleet.h"
@@ -102,7 +106,13 @@ struct Script {
 template <class Fleet>
 class ModelFleetTest : public ::testing::Test {};
 using Fleets = ::testing::Types<HelicopterFleet, AerodyneFleet>;
-TYPED_TEST_SUITE(ModelFleetTest, Fleets);
+struct FleetName {
+    template <class Fleet>
+    static std::string GetName(int) {
+        return std::is_same<Fleet, HelicopterFleet>::value ? "Helicopter" : "Aerodyne";
+    }
+};
+TYPED_TEST_SUITE(ModelFleetTest, Fleets, FleetName);
 
 Vec at(const std::vector<double>& a, std::size_t i) { return Vec(a[3 * i], a[3 * i + 1], a[3 * i + 2]); }
 
@@ -211,6 +221,17 @@ TYPED_TEST(ModelFleetTest, PerAircraftCallbackRunsRightBeforeEachSimulate) {
     }
     EXPECT_EQ(calls, std::vector<int>(kAircraft, 60));
     expectSame(fleet, lone, "callback");
+
+    // Many frames in one call: the same calls per aircraft, in the same order.
+    std::vector<int> frameOf(kAircraft, 60);
+    fleet.simulateFrames(kFrame, 40, 3, [&](std::size_t i, typename T::Model& m) { host(i, m, frameOf[i]++); });
+    for (int f = 60; f < 100; ++f)
+        for (std::size_t i = 0; i < kAircraft; ++i) {
+            host(i, lone[i], f);
+            lone[i].simulate(kFrame);
+        }
+    EXPECT_EQ(frameOf, std::vector<int>(kAircraft, 100));
+    expectSame(fleet, lone, "frames in one call");
 }
 
 // Copies of a pattern start where the pattern is, state and all. The large
@@ -253,6 +274,26 @@ TYPED_TEST(ModelFleetTest, CallbackExceptionIsRethrownToTheCaller) {
         EXPECT_THROW(fleet.simulate(kFrame, threads, thrower), std::runtime_error) << threads;
         fleet.simulate(kFrame, threads);
     }
+}
+
+// Calls that follow each other closely reach workers that are still awake,
+// later ones workers that have gone to sleep: every call must run every
+// share exactly once either way.
+TYPED_TEST(ModelFleetTest, EveryCallReachesEveryAircraftOnce) {
+    TypeParam fleet(7);
+    fleet.setThreads(4);
+    std::vector<double> fuel(7);
+    std::vector<int> calls(7, 0);
+    for (int k = 1; k <= 500; ++k) {
+        std::fill(fuel.begin(), fuel.end(), double(k));
+        fleet.setFuel(fuel.data());
+        for (std::size_t i = 0; i < 7; ++i)
+            ASSERT_EQ(fleet.model(i).getFuel(), double(k)) << "call " << k;
+        fleet.simulate(0.0, 4, [&calls](std::size_t i, AIAerodyneFM&) { ++calls[i]; });
+        if (k % 100 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the workers fall asleep
+    }
+    EXPECT_EQ(calls, std::vector<int>(7, 500));
 }
 
 TYPED_TEST(ModelFleetTest, EmptyFleetDoesNothing) {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "FleetApi.h"
+#include "Fleet.h"
 #include "Ground.h"
 #include "Plot.h"
 #include "Scenario.h"

@@ -181,8 +181,8 @@ TEST(TobrinSimGeodetic, OriginIsReadFromTwoOrFourNumbers) {
     ASSERT_TRUE(parseOrigin("45.5,-73.25", &o, &why)) << why;
     EXPECT_EQ(o.latitude, 45.5);
     EXPECT_EQ(o.longitude, -73.25);
-    EXPECT_EQ(o.altitude, runwayOrigin().altitude);  // kept
-    EXPECT_EQ(o.heading, runwayOrigin().heading);
+    EXPECT_EQ(o.altitude, 0.0);  // sea level, x north
+    EXPECT_EQ(o.heading, 0.0);
     ASSERT_TRUE(parseOrigin("64.13,-21.94,50,190", &o, &why)) << why;
     EXPECT_EQ(o.altitude, 50.0);
     EXPECT_EQ(o.heading, 190.0);
@@ -514,16 +514,16 @@ TEST(TobrinSimAcmi, TextIsEscapedAndAFileThatCannotBeMadeSaysSo) {
     EXPECT_FALSE(w.isOpen());
 }
 
-TEST(TobrinSimAcmi, FleetRecordingNamesEveryAircraftOnceAndPlacesItEveryNthFrame) {
+TEST(TobrinSimAcmi, FleetRecordingNamesEveryAircraftOnceAndPlacesItAtEveryMoment) {
     const std::string path = testing::TempDir() + "tobrin_sim_fleet.acmi";
     const Origin origin{0.0, 0.0, 0.0, 0.0};  // x north, z east
     AcmiWriter w;
     ASSERT_TRUE(w.open(path, origin, 0, "fleet"));
-    AcmiFleetRecorder r(w, LocalFrame(origin), "Air+Rotorcraft", "helicopter", 2);
+    AcmiFleetRecorder r(w, LocalFrame(origin), "Air+Rotorcraft", "helicopter");
     const double positions[6] = {0.0, 5.0, 0.0, 1000.0, 7.0, 30.0};
     const double attitudes[6] = {0.0, 0.0, 0.0, 0.5, 0.1, -0.2};  // yaw, pitch, roll
-    for (int f = 0; f < 5; ++f)
-        r.frame(f / 60.0, 2, positions, attitudes);
+    for (int f = 0; f < 5; f += 2)
+        r.onFleet(f / 60.0, 2, positions, attitudes);
     ASSERT_TRUE(w.close());
     std::ifstream in(path);
     std::vector<std::string> lines;
@@ -534,7 +534,7 @@ TEST(TobrinSimAcmi, FleetRecordingNamesEveryAircraftOnceAndPlacesItEveryNthFrame
     for (const std::string& l : lines)
         if (l[0] == '#' || l.rfind("10", 0) == 0)
             body.push_back(l);
-    // Frames 0, 2 and 4 of five, two aircraft each.
+    // Three moments, two aircraft each.
     const std::vector<std::string> want = {
         "#0.000",
         "1000,T=0.0000000|0.0000000|5.00|0.00|0.00|0.00,Type=Air+Rotorcraft,Name=helicopter 1",
@@ -548,5 +548,4 @@ TEST(TobrinSimAcmi, FleetRecordingNamesEveryAircraftOnceAndPlacesItEveryNthFrame
         "1001,T=0.0002695|0.0090437|7.00|-11.46|5.73|331.35",
     };
     EXPECT_EQ(body, want);
-    EXPECT_EQ(AcmiFleetRecorder::kMaxAircraft, 1000u);
 }

@@ -1,178 +1,163 @@
-// The fleet runner: N helicopters hovering 5 m over level ground, spread over
-// T threads. Each thread builds and flies its own share of the fleet as a host
-// would, frame by frame at 60 Hz: the height hold sets the collective, the
-// model runs its steps, the ground is reported. A model lives on one thread
-// only; sAtmosphere (the built-in standard atmosphere) is shared and only read.
+// The fleet runner: N helicopters hovering 5 m over level ground in one
+// HelicopterFleet, stepped on T threads. Every host frame (60 Hz) the fleet's
+// per-aircraft callback does a host's work for that helicopter on its worker
+// thread, right before its step: it reports the ground and the height hold
+// sets the collective. The whole flight is one simulateFrames call, so each
+// thread flies its share frame after frame without waiting for the others.
+// sAtmosphere (the built-in standard atmosphere) is shared and only read.
 //
 // Every helicopter is a copy of one that was lifted off and settled into the
 // hover, moved to a spot of its own on a grid 30 m apart; copies are deep and
 // cheap, so the set-up costs little next to the flight.
 //
-// CPU time is measured on each thread (CLOCK_THREAD_CPUTIME_ID) and summed;
-// wall time from the moment all threads start flying until the last is done.
-#include "FleetApi.h"
+// CPU time is the process's over the flight: the calling thread flies a
+// share too and idle workers sleep, so it is the flight's work on every
+// thread. Wall time runs over the same call.
+#include "Fleet.h"
 
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 #include <vector>
 
-#include "Tobrin/AIHelicopterFM.h"
+#include "Tobrin/HelicopterFleet.h"
 #include "common/Scenarios.h"
 
 using Karvex::Tobrin::AIHelicopterFM;
 using Karvex::Tobrin::AIHelicopterInit;
+using Karvex::Tobrin::HelicopterFleet;
 using Vec = Math::Vector<3, double>;
+
+namespace TobrinSim {
 
 namespace {
 
 constexpr double kSpacing = 30.0;  // m between neighbours on the grid
-// Helicopters per thread from which the next one's memory is asked for ahead:
-// about 3.3 kB each, 256 of them fill a 1 MiB L2.
-constexpr int kPrefetchFrom = 256;
 
-double threadCpuSeconds() {
+double seconds(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
 }
 
-double wallSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
-}
-
-struct Share {
-    int first = 0;            // index of the first helicopter of this thread
-    int count = 0;            // helicopters of this thread
-    double cpuSeconds = 0.0;  // CPU time of the flight
-    int stillHovering = 0;    // helicopters in the hover band at the end
+// One helicopter lifted off and settled in the hover: the fleet's pattern.
+struct Pattern {
+    AIHelicopterFM model{AIHelicopterInit()};
+    TobrinTest::HeightHold hold = TobrinTest::setUpHover(model, AIHelicopterInit());
 };
 
-// Start line: every thread builds its share, then all fly together.
-class StartLine {
-public:
-    explicit StartLine(int threads) : waiting_(threads) {}
-    void arriveAndWait() {
-        std::unique_lock<std::mutex> lock(m_);
-        if (--waiting_ == 0) {
-            start_ = wallSeconds();
-            cv_.notify_all();
-        } else {
-            cv_.wait(lock, [this] { return waiting_ == 0; });
-        }
-    }
-    double startTime() const { return start_; }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    int waiting_;
-    double start_ = 0.0;
+// What the fleet run keeps per helicopter besides the fleet.
+struct Host {
+    std::vector<TobrinTest::HeightHold> holds;
+    Host(std::size_t n, const TobrinTest::HeightHold& h) : holds(n, h) {}
 };
 
-void flyShare(const AIHelicopterFM& master, const TobrinTest::HeightHold& masterHold, int columns, double seconds,
-              StartLine& line, Share& share) {
-    std::vector<AIHelicopterFM> fleet;
-    std::vector<TobrinTest::HeightHold> holds(std::size_t(share.count), masterHold);
-    fleet.reserve(std::size_t(share.count));
-    const Vec p = master.getPosition();
-    const Vec v = master.getVelocity_w();
-    const float yaw = float(master.getYaw()), pitch = float(master.getPitch()), roll = float(master.getRoll());
-    for (int i = 0; i < share.count; ++i) {
-        const int k = share.first + i;
-        fleet.emplace_back(master);
-        fleet.back().setPositionState(Vec(p.x + kSpacing * (k % columns), p.y, p.z + kSpacing * (k / columns)), v, yaw,
-                                      pitch, roll);
-    }
-
-    line.arriveAndWait();
-    const double frame = TobrinTest::kHostFrame;
-    const int frames = int(seconds / frame + 0.5);
-    const double cpu0 = threadCpuSeconds();
-    // A share larger than the core's own caches streams from memory every
-    // frame: ask for the next helicopter while this one flies.
-    const bool prefetch = share.count > kPrefetchFrom;
-    for (int f = 0; f < frames; ++f) {
-        for (int i = 0; i < share.count; ++i) {
-            AIHelicopterFM& h = fleet[std::size_t(i)];
-            if (prefetch && i + 1 < share.count)
-                fleet[std::size_t(i) + 1].prefetch();
-            holds[std::size_t(i)].apply(h, frame);
-            h.simulate(frame);
-            TobrinTest::levelGround(h);
-        }
-    }
-    share.cpuSeconds = threadCpuSeconds() - cpu0;
-
-    for (const AIHelicopterFM& h : fleet) {
-        const double y = h.getPosition().y;
-        if (y > 3.0 && y < 10.0 && h.getStrutCompression(1) == 0.0)
-            ++share.stillHovering;
-    }
+std::size_t heapInUse() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;  // small chunks and mapped blocks
+#else
+    return 0;
+#endif
 }
 
 }  // namespace
 
-int TobrinSim::runFleet(const TobrinSim::FleetOptions& o) {
+double fleetBytesPerHelicopter() {
+    const Pattern p;
+    constexpr std::size_t n = 256;
+    const std::size_t before = heapInUse();
+    const HelicopterFleet fleet(n, p.model);
+    const Host host(n, p.hold);
+    const std::size_t after = heapInUse();
+    // Where the allocator says nothing, the size measured on glibc.
+    return after > before ? double(after - before) / double(n) : 4000.0;
+}
+
+int runFleet(const FleetOptions& o) {
     if (o.aircraft <= 0 || !(o.seconds > 0.0) || o.threads < 0) {
         std::fprintf(stderr, "fleet: needs at least one aircraft, a positive time and threads >= 0\n");
         return 2;
     }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int threads = std::min(o.aircraft, o.threads > 0 ? o.threads : int(cores));
-
-    // One helicopter lifted off and settled in the hover: the fleet's pattern.
-    AIHelicopterInit r;
-    AIHelicopterFM master(r);
-    const TobrinTest::HeightHold hold = TobrinTest::setUpHover(master, r);
-
-    std::vector<Share> shares(static_cast<std::size_t>(threads));
-    for (int t = 0; t < threads; ++t) {
-        shares[std::size_t(t)].first = int(std::int64_t(o.aircraft) * t / threads);
-        shares[std::size_t(t)].count = int(std::int64_t(o.aircraft) * (t + 1) / threads) - shares[std::size_t(t)].first;
+    const double perHelicopter = fleetBytesPerHelicopter();
+    const double bytes = perHelicopter * o.aircraft;
+    if (bytes > kFleetMemoryLimit) {
+        std::fprintf(stderr,
+                     "tobrin-sim: fleet: %d helicopters would take about %.1f GB (%.0f bytes each), more than the "
+                     "%.0f GB a fleet run may use; at most %.0f fit\n",
+                     o.aircraft, bytes / 1e9, perHelicopter, kFleetMemoryLimit / 1e9,
+                     std::floor(kFleetMemoryLimit / perHelicopter));
+        return 2;
     }
+
+    const Pattern p;
+    HelicopterFleet fleet(std::size_t(o.aircraft), p.model);
+    Host host(std::size_t(o.aircraft), p.hold);
+    const Vec pos = p.model.getPosition();
+    const Vec vel = p.model.getVelocity_w();
+    const float yaw = float(p.model.getYaw()), pitch = float(p.model.getPitch()), roll = float(p.model.getRoll());
     const int columns = int(std::ceil(std::sqrt(double(o.aircraft))));
+    for (int k = 0; k < o.aircraft; ++k)
+        fleet.model(std::size_t(k))
+            .setPositionState(Vec(pos.x + kSpacing * (k % columns), pos.y, pos.z + kSpacing * (k / columns)), vel, yaw,
+                              pitch, roll);
+    fleet.setThreads(unsigned(o.threads));  // started before the clock runs
 
-    StartLine line(threads);
-    std::vector<std::thread> workers;
-    workers.reserve(std::size_t(threads));
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back(flyShare, std::cref(master), std::cref(hold), columns, o.seconds, std::ref(line),
-                             std::ref(shares[std::size_t(t)]));
-    for (std::thread& w : workers)
-        w.join();
-    const double wall = wallSeconds() - line.startTime();
-
-    double cpu = 0.0, cpuMax = 0.0, cpuMin = 1e300;
-    int hovering = 0;
-    for (const Share& s : shares) {
-        cpu += s.cpuSeconds;
-        cpuMax = std::max(cpuMax, s.cpuSeconds);
-        cpuMin = std::min(cpuMin, s.cpuSeconds);
-        hovering += s.stillHovering;
+    const double frame = TobrinTest::kHostFrame;
+    const int frames = int(o.seconds / frame + 0.5);
+    auto hostWork = [&host, frame](std::size_t i, AIHelicopterFM& h) {
+        TobrinTest::levelGround(h);
+        host.holds[i].apply(h, frame);
+    };
+    const double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    if (!o.observer) {
+        fleet.simulateFrames(frame, std::size_t(frames), unsigned(o.threads), hostWork);
+    } else {
+        // The same frames in groups, the fleet shown between them.
+        std::vector<double> xyz(3 * fleet.size()), ypr(3 * fleet.size());
+        const int every = std::max(1, o.observeEvery);
+        for (int done = 0;;) {
+            fleet.positions(xyz.data());
+            fleet.attitudes(ypr.data());
+            o.observer->onFleet(done * frame, fleet.size(), xyz.data(), ypr.data());
+            if (done == frames)
+                break;
+            const int n = std::min(every, frames - done);
+            fleet.simulateFrames(frame, std::size_t(n), unsigned(o.threads), hostWork);
+            done += n;
+        }
     }
-    const double aircraftSeconds = double(o.aircraft) * o.seconds;
+    const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, wall = seconds(CLOCK_MONOTONIC) - wall0;
+
+    int hovering = 0;
+    for (std::size_t i = 0; i < fleet.size(); ++i) {
+        const AIHelicopterFM& h = fleet.model(i);
+        const double y = h.getPosition().y;
+        if (y > 3.0 && y < 10.0 && h.getStrutCompression(1) == 0.0)
+            ++hovering;
+    }
+    const double aircraftSeconds = double(o.aircraft) * frames * frame;
     const double perCpu = cpu > 0.0 ? aircraftSeconds / cpu : 0.0;
 
     if (!o.quiet) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         std::printf(
-            "fleet: %d helicopters hovering 5 m over the ground, %.1f s at 60 frames/s, %d threads (%u cores)\n",
-            o.aircraft, o.seconds, threads, cores);
+            "fleet: %d helicopters hovering 5 m over the ground, %.1f s at 60 frames/s, %u threads (%u cores)\n",
+            o.aircraft, o.seconds, fleet.threads(), cores);
+        std::printf("memory: %.0f bytes per helicopter, %.1f MB in all\n", perHelicopter, bytes / 1e6);
         std::printf("wall time: %.3f s (%.2f x real time), %.0f aircraft-seconds per wall-second\n", wall,
                     o.seconds / wall, aircraftSeconds / wall);
-        std::printf("CPU time: %.3f s over all threads (per thread %.3f to %.3f s)\n", cpu, cpuMin, cpuMax);
-        std::printf("CPU per simulated helicopter-second: %.2f us\n", cpu > 0.0 ? 1e6 * cpu / aircraftSeconds : 0.0);
+        std::printf("CPU time: %.3f s over all threads\n", cpu);
+        std::printf("CPU per simulated helicopter-second: %.2f us\n", 1e6 * cpu / aircraftSeconds);
         std::printf("still hovering at the end: %d of %d\n", hovering, o.aircraft);
     }
     std::printf("helicopters one core keeps in real time: %.0f\n", std::floor(perCpu));
     std::printf("aircraft-seconds per CPU-second: %.1f\n", perCpu);
     return hovering == o.aircraft ? 0 : 1;
 }
+
+}  // namespace TobrinSim

@@ -36,7 +36,7 @@ bool parseOrigin(const std::string& text, Origin* out, std::string* why) {
             parts[n] += c;
         }
     }
-    double v[4] = {0.0, 0.0, out->altitude, out->heading};
+    double v[4] = {0.0, 0.0, 0.0, 0.0};
     if ((n != 1 && n != 3) || text.empty()) {
         *why = "--origin wants LAT,LON or LAT,LON,ALT,HEADING, not '" + text + "'";
         return false;

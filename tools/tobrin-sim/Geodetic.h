@@ -37,8 +37,8 @@ Origin runwayOrigin();
 Origin seaOrigin();
 
 // Reads "LAT,LON[,ALT,HEADING]" (degrees, metres, degrees): false with a
-// reason for people when it is not that, or out of range. ALT and HEADING
-// default to the values already in *out.
+// reason for people when it is not that, or out of range. Without ALT and
+// HEADING: sea level, and world +x pointing north.
 bool parseOrigin(const std::string& text, Origin* out, std::string* why);
 
 struct Geodetic {

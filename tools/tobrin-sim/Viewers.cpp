@@ -178,17 +178,11 @@ void AcmiRecorder::write(const Sample& s, bool phaseChanged) {
         writer_.message(kAircraftId, s.phase);
 }
 
-double AcmiFleetRecorder::estimatedBytes(std::size_t n, double seconds) {
-    return double(n) * seconds * 10.0 * 60.0;  // ten records a second, about 60 characters each
-}
-
 AcmiFleetRecorder::AcmiFleetRecorder(AcmiWriter& writer, const LocalFrame& frame, const std::string& type,
-                                     const std::string& name, int everyFrames)
-    : writer_(writer), frame_(frame), type_(type), name_(name), every_(everyFrames < 1 ? 1 : everyFrames) {}
+                                     const std::string& name)
+    : writer_(writer), frame_(frame), type_(type), name_(name) {}
 
-void AcmiFleetRecorder::frame(double t, std::size_t n, const double* positions, const double* attitudes) {
-    if (count_++ % every_ != 0)
-        return;
+void AcmiFleetRecorder::onFleet(double t, std::size_t n, const double* positions, const double* attitudes) {
     writer_.moment(t);
     for (std::size_t i = 0; i < n; ++i) {
         const double* p = positions + 3 * i;

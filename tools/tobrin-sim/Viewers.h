@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Fleet.h"
 #include "Geodetic.h"
 #include "Ground.h"
 #include "Scenario.h"
@@ -114,30 +115,22 @@ private:
     Sample last_;
 };
 
-// Records a fleet into an ACMI file, every Nth frame: aircraft i is object
-// kFirstId + i, named "<name> <i + 1>".
-class AcmiFleetRecorder {
+// Records a fleet into an ACMI file, a moment each time it is shown the
+// fleet: aircraft i is object kFirstId + i, named "<name> <i + 1>".
+class AcmiFleetRecorder : public FleetObserver {
 public:
     static constexpr std::uint64_t kFirstId = 0x1000;
-    // The most aircraft a recording takes: ten records a second of each
-    // make some 0.6 MB a simulated second for a thousand.
+    // The most aircraft a recording takes: ten moments a second of a
+    // thousand make some 0.5 MB a simulated second (52 bytes a record).
     static constexpr std::size_t kMaxAircraft = 1000;
-    // Roughly the bytes a recording of n aircraft over `seconds` takes.
-    static double estimatedBytes(std::size_t n, double seconds);
 
-    AcmiFleetRecorder(AcmiWriter& writer, const LocalFrame& frame, const std::string& type, const std::string& name,
-                      int everyFrames);
-    // The fleet after a frame at time t: n positions (x, y, z, world, m) and
-    // n attitudes (yaw, pitch, roll, rad, as the models' getYaw, getPitch,
-    // getRoll), each aircraft's three in a row.
-    void frame(double t, std::size_t n, const double* positions, const double* attitudes);
+    AcmiFleetRecorder(AcmiWriter& writer, const LocalFrame& frame, const std::string& type, const std::string& name);
+    void onFleet(double t, std::size_t n, const double* positions, const double* attitudes) override;
 
 private:
     AcmiWriter& writer_;
     LocalFrame frame_;
     std::string type_, name_;
-    int every_;
-    long count_ = 0;
     bool declared_ = false;
 };
 
@@ -150,8 +143,9 @@ namespace TobrinSim {
 
 // What the command line asks of the viewers.
 struct ViewerOptions {
-    std::string fgfs;  // HOST:PORT to stream to, or empty
-    std::string acmi;  // file to record to, or empty
+    std::string fgfs;        // HOST:PORT to stream to, or empty
+    std::string acmi;        // file to record to, or empty
+    std::string originText;  // --origin as given, or empty
     bool originGiven = false;
     Origin origin;       // used when originGiven
     double speed = 0.0;  // times real time; 0: real time when streaming, as fast as it goes otherwise

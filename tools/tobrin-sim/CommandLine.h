@@ -1,0 +1,43 @@
+// The command line of tobrin-sim, on CLI11: one subcommand per scenario and
+// one for the fleet, each with the options that apply to it and no others.
+// A bare command line (no scenario named) is ground-start.
+#pragma once
+
+#include <string>
+
+#include "Fleet.h"
+#include "Viewers.h"
+
+namespace TobrinSim {
+
+// Options of every scenario.
+struct ScenarioArgs {
+    double rate = 60.0;  // host frames per second
+    std::string csv;     // telemetry file, or empty
+    long every = 1;      // with csv: every Nth frame
+    std::string plot;    // picture of the run, or empty
+};
+
+// What the command line asks for.
+struct Args {
+    std::string scenario = "ground-start";  // a scenario's name, or "fleet"
+    bool quiet = false;                     // no progress lines
+    ScenarioArgs run;                       // when scenario is not "fleet"
+    FleetOptions fleet;                     // when it is
+    ViewerOptions viewers;                  // FlightGear, ACMI (the fleet: ACMI only)
+};
+
+// Limits the command line checks.
+constexpr double kMinRate = 10.0, kMaxRate = 10000.0;  // Hz
+constexpr long kMaxEvery = 1000000;                    // frames
+constexpr long kMaxAircraft = 10000000;                // fleet N (memory is checked too)
+constexpr double kMaxSeconds = 86400.0;                // fleet --seconds
+constexpr long kMaxThreads = 1024;                     // fleet --threads
+constexpr double kMaxSpeed = 1e6;                      // --speed, times real time
+
+// Reads the arguments into a. Returns -1 to run; otherwise the exit status:
+// 0 after --help (printed to stdout), 2 after a usage error (the message,
+// and where to find the options, printed to stderr).
+int parseCommandLine(int argc, char** argv, Args& a);
+
+}  // namespace TobrinSim
