@@ -155,7 +155,8 @@ void fillAircraftSample(Sample& s, const Karvex::Tobrin::AIAerodyneFM& a, const 
 
     const Math::Matrix<3, float> m = a.getOrientation();
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) s.axes[i][j] = double(m[i][j]);
+        for (int j = 0; j < 3; ++j)
+            s.axes[i][j] = double(m[i][j]);
     const Vec w = a.getRotateSpeed_l(), vl = a.getVelocity_l();
     s.rate_l[0] = w.x;
     s.rate_l[1] = w.y;

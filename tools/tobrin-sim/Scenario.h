@@ -58,10 +58,12 @@ public:
 class ObserverList : public Observer {
 public:
     void add(Observer* o) {
-        if (o) list_.push_back(o);
+        if (o)
+            list_.push_back(o);
     }
     void onSample(const Sample& s, bool phaseChanged) override {
-        for (Observer* o : list_) o->onSample(s, phaseChanged);
+        for (Observer* o : list_)
+            o->onSample(s, phaseChanged);
     }
 
 private:
