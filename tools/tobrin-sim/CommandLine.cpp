@@ -241,6 +241,10 @@ int parseCommandLine(int argc, char** argv, Args& a) {
         if (o->count() > 1)
             return usageError(o->get_name() + " is given more than once", command);
     ViewerOptions& v = a.viewers;
+    if (!v.originText.empty() && v.fgfs.empty() && v.acmi.empty())
+        return usageError(std::string("--origin places the world for the viewers: it needs ") +
+                              (command == "fleet" ? "--acmi" : "--fgfs or --acmi"),
+                          command);
     if (!v.originText.empty()) {
         std::string why;
         parseOrigin(v.originText, &v.origin, &why);  // checked above

@@ -45,6 +45,8 @@ expect(2 "--fgfs: wants a port from 1 to 65535, not '70000'" taxi --fgfs 127.0.0
 expect(2 "--speed requires --fgfs" taxi --speed 3)
 expect(2 "--speed: wants a factor above 0" taxi --fgfs 127.0.0.1:5500 --speed 0)
 expect(2 "--origin: wants LAT,LON or LAT,LON,ALT,HEADING, not '1,2,3'" taxi --origin 1,2,3)
+expect(2 "--origin places the world for the viewers: it needs --fgfs or --acmi" taxi --origin 1,2)
+expect(2 "--origin places the world for the viewers: it needs --acmi" fleet 3 --origin 1,2)
 expect(2 "--acmi is given more than once" taxi --acmi ${WORK}/a.acmi --acmi ${WORK}/b.acmi)
 expect(2 "--fgfs does not apply to fleet" fleet 3 --fgfs 127.0.0.1:5500)
 expect(2 "--acmi records a fleet of at most 1000 aircraft, not 2000" fleet 2000 --acmi ${WORK}/f.acmi)
