@@ -89,11 +89,24 @@ void AIHAirplane::doSimulate() {
     double pressure = 0.0, temperature = 0.0, soundSpeed = 0.0, rho = 0.0;
     atmosphere->getAirState(B, &pressure, &temperature, &soundSpeed, &rho);
 
+    // The body's state as the three contributions read it, taken once: the
+    // body does not move during a recomputation. v_l + w_l x p is what
+    // calcSpeedInPoint_l(p) sums, and the float attitude widened once is
+    // what rotate() widens element by element (its transpose, element for
+    // element, is getOrientationT()).
+    const Vec v_l = body->getVelocity_l();
+    const Vec w_l = body->getRotateSpeed_l();
+    const Math::Matrix<3, float> Mf = body->getOrientation();
+    Math::Matrix<3, double> M;
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            M.m[i][k] = double(Mf.m[i][k]);
+
     // Tail surfaces, in the air at the tail; the stabiliser is set 4 degrees nose-up.
     {
-        const Vec X = B + Math::rotate(body->getOrientation(), tailPos_l);
-        wind_l = Math::rotate(body->getOrientationT(), atmosphere->getWindVelocity(X, heightOverSurface(X, P0, n)));
-        const Vec va = body->calcSpeedInPoint_l(tailPos_l) - wind_l;
+        const Vec X = B + Math::rotate(M, tailPos_l);
+        wind_l = Math::rotateT(M, atmosphere->getWindVelocity(X, heightOverSurface(X, P0, n)));
+        const Vec va = v_l + Math::cross(w_l, tailPos_l) - wind_l;
         const double V = Math::length(va);
         if (V > kMinAirspeed && !tailBroken) {
             double alpha = 0.0, beta = 0.0;
@@ -108,9 +121,9 @@ void AIHAirplane::doSimulate() {
 
     // Fore surfaces: half a stabiliser without setting angle and a full fin.
     {
-        const Vec X = B + Math::rotate(body->getOrientation(), forePos_l);
-        wind_l = Math::rotate(body->getOrientationT(), atmosphere->getWindVelocity(X, heightOverSurface(X, P0, n)));
-        const Vec va = body->calcSpeedInPoint_l(forePos_l) - wind_l;
+        const Vec X = B + Math::rotate(M, forePos_l);
+        wind_l = Math::rotateT(M, atmosphere->getWindVelocity(X, heightOverSurface(X, P0, n)));
+        const Vec va = v_l + Math::cross(w_l, forePos_l) - wind_l;
         const double V = Math::length(va);
         if (V > kMinAirspeed) {
             double alpha = 0.0, beta = 0.0;
@@ -128,14 +141,12 @@ void AIHAirplane::doSimulate() {
     // acts at the mass centre and so adds no moment. The wind query takes the
     // height over the surface point, without the slope.
     {
-        wind_l = Math::rotate(body->getOrientationT(), atmosphere->getWindVelocity(B, B.y - P0.y));
-        const Vec va = body->getVelocity_l() - wind_l;
+        wind_l = Math::rotateT(M, atmosphere->getWindVelocity(B, B.y - P0.y));
+        const Vec va = v_l - wind_l;
         const double V = Math::length(va);
         if (V > kMinAirspeed) {
             const Vec u = va / V;
-            double azimuth = 0.0, theta = 0.0;
-            calcSolidAzimuthAndSolidAngleOfAttackByVector3D(u, &azimuth, &theta);
-            const double s = std::sin(theta);
+            const double s = std::sin(calcSolidAngleOfAttackByVector3D(u));
             const double cd = s * s * (dragCoef90 - dragCoef0) + dragCoef0;
             force_l -= u * (cd * 0.5 * rho * V * V * dragArea);
         }

@@ -96,40 +96,75 @@ void AIRotor::init(const AIRotorInit& p) {
     thrustFactor = p.thrustFactor;
 }
 
-double AIRotor::calcRotorThrust(double v, double& torque) {
-    const double R = diam / 2.0;
-    // The yaw rate enters the tip speed as it stands, not scaled by the radius.
-    double U = R * omega - double(omegaSign) * body->getRotateSpeed_l().y;
-    if (U < kMinTipSpeed) U = kMinTipSpeed;
+namespace {
 
-    const double axial = airSpeed * sinInflow - v;
-    const double phi = std::atan(axial / U);
-    const double W2 = (kInPlaneShare * cosInflow * cosInflow + sinInflow * sinInflow) * airSpeed * airSpeed + U * U -
-                      2.0 * airSpeed * v * sinInflow + v * v;
-    const double q = 0.5 * airDensity * W2;
+// What the blade element and the momentum balance read from the rotor, the
+// body and the air: fixed for the whole iteration of one step, so it is worked
+// out once per step, each value by the very expression (operands and order)
+// the per-pass formulas below would use.
+struct Disc {
+    double R;            // rotor radius, m
+    double U;            // tip speed, m/s, at least kMinTipSpeed
+    double axialAir;     // airSpeed * sinInflow
+    double W2Base;       // squared relative air without the induced terms, (m/s)^2
+    double twoAirSpeed;  // 2 * airSpeed
+    double sinInflow;
+    double halfRho;     // 0.5 * airDensity
+    double halfBlades;  // 0.5 * bladesNum
+    double bladeChord;
+    double thrustFactor;
+    double pitch;
+    double momentumMass;  // 2 rho A, kg/m^3 m^2
+    double e;             // airSpeed^2
+    double a;             // |2 airSpeed sinInflow|
+};
 
-    const double alpha = phi + pitch;
+// Blade-element state of one trial: the thrust and what the aerodynamic
+// torque is made of. Only the last trial's torque is wanted, so the step works
+// it out once from these, after the iteration.
+struct BladeElement {
+    double phi;  // inflow angle at the blade, rad
+    double L;    // lift, N: the thrust
+    double D;    // drag, N
+};
+
+// Blade element for a trial induced velocity v, m/s.
+inline BladeElement rotorThrust(const Disc& k, double v) {
+    const double axial = k.axialAir - v;
+    const double phi = std::atan(axial / k.U);
+    const double W2 = k.W2Base - k.twoAirSpeed * v * k.sinInflow + v * v;
+    const double q = k.halfRho * W2;
+
+    const double alpha = phi + k.pitch;
     const double CL = kLiftSlope * alpha / kRadPerDeg;
     const double CD = kDrag0 + kDrag1 * alpha + kDrag2 * alpha * alpha;
-    const double blade = 0.5 * double(bladesNum) * q * R * bladeChord;
-    const double L = CL * blade * thrustFactor;
-    const double D = CD * blade;
-
-    torque = R * (D * std::cos(phi) - L * std::sin(phi));
-    return L;
+    const double blade = k.halfBlades * q * k.R * k.bladeChord;
+    BladeElement b;
+    b.phi = phi;
+    b.L = CL * blade * k.thrustFactor;
+    b.D = CD * blade;
+    return b;
 }
 
-double AIRotor::calcRotorInductiveSpeed(double T) {
-    const double A = kPi * diam * diam / 4.0;
-    const double m = 2.0 * airDensity * A;
+// Aerodynamic torque about the shaft of a blade element, N m.
+inline double rotorTorque(const Disc& k, const BladeElement& b) {
+    return k.R * (b.D * std::cos(b.phi) - b.L * std::sin(b.phi));
+}
+
+// Momentum-theory induced velocity for a thrust T, m/s, signed like it.
+// bracket: where the last bracket search ended (see below); the rotor keeps
+// it from pass to pass and step to step. It says where the search starts
+// looking, never what it finds.
+inline double rotorInductiveSpeed(const Disc& k, double T, int& bracket) {
     // No disc or no air (a host atmosphere above its table may report a
     // density of 0): nothing to accelerate, no induced flow, and no 0/0.
-    if (!(m > 0.0)) return 0.0;
+    if (!(k.momentumMass > 0.0))
+        return 0.0;
 
-    const double c = T / m;
+    const double c = T / k.momentumMass;
     const double d = c * c;
-    const double e = airSpeed * airSpeed;
-    const double a = std::fabs(2.0 * airSpeed * sinInflow);
+    const double e = k.e;
+    const double a = k.a;
     // x^2 ((V|sin| + x)^2 + (V cos)^2) = (T / 2 rho A)^2 as a quartic in x.
     auto f = [&](double x) { return x * x * x * x + a * x * x * x + e * x * x - d; };
     auto df = [&](double x) { return 4.0 * x * x * x + 3.0 * a * x * x + 2.0 * e * x; };
@@ -138,18 +173,51 @@ double AIRotor::calcRotorInductiveSpeed(double T) {
     // found. The bracket moves by its own width, so every lo after the first
     // is the previous hi (both stay even integers, exactly) and takes over its
     // f; so does Newton's start, when the search stopped at a sign change.
-    double lo = 0.0, hi = kBracketWidth;
-    double fLo = f(lo), fHi = 0.0;
+    double hi = kBracketWidth, fHi = 0.0;
     bool fHiKnown = false;
-    for (int shifts = 0; shifts < kBracketShifts; ++shifts) {
-        fHi = f(hi);
-        if (!(fLo * fHi > 0.0)) {
-            fHiKnown = true;
-            break;
+    if (std::isfinite(a) && std::isfinite(e) && std::isfinite(d)) {
+        // The walk below, without walking. With a, e and d finite, f(0) is
+        // exactly -d <= 0, and f as computed (each product and sum rounded,
+        // all terms >= 0 for x >= 0) never falls as x grows, since rounding
+        // is monotone. So the walk's test fLo * fHi > 0 holds exactly while
+        // f(hi) < 0 (the product of two such negatives is at least 2^-96,
+        // no underflow), and the walk stops at the first hi = 2n, n = 1..30,
+        // with f(hi) >= 0, or runs out at n = 31. That n is found here from
+        // where the last search ended, which over the passes of a step
+        // rarely moves, in two evaluations instead of n + 1.
+        auto fAt = [&](int n) { return f(kBracketWidth * double(n)); };
+        int n = std::min(std::max(bracket, 1), kBracketShifts + 1);
+        fHi = fAt(n);
+        if (n > kBracketShifts || fHi >= 0.0) {
+            while (n > 1) {
+                const double fBelow = fAt(n - 1);
+                if (!(fBelow >= 0.0))
+                    break;
+                --n;
+                fHi = fBelow;
+            }
+        } else {
+            do {
+                ++n;
+                fHi = fAt(n);
+            } while (n <= kBracketShifts && !(fHi >= 0.0));
         }
-        lo += kBracketWidth;
-        hi += kBracketWidth;
-        fLo = fHi;
+        bracket = n;
+        hi = kBracketWidth * double(n);
+        fHiKnown = true;
+    } else {
+        double lo = 0.0;
+        double fLo = f(lo);
+        for (int shifts = 0; shifts < kBracketShifts; ++shifts) {
+            fHi = f(hi);
+            if (!(fLo * fHi > 0.0)) {
+                fHiKnown = true;
+                break;
+            }
+            lo += kBracketWidth;
+            hi += kBracketWidth;
+            fLo = fHi;
+        }
     }
 
     double x = hi, xPrev = hi;
@@ -159,15 +227,19 @@ double AIRotor::calcRotorInductiveSpeed(double T) {
         xPrev = x;
         x = x - fx / df(x);
         ++steps;
-        if (!(std::fabs(xPrev - x) > kRootTolerance && steps < kNewtonSteps)) break;
+        if (!(std::fabs(xPrev - x) > kRootTolerance && steps < kNewtonSteps))
+            break;
         fx = f(x);
     }
     // A search that used up its steps (slow near a multiple root at zero
     // thrust) settles between its last two points.
-    if (steps == kNewtonSteps) x = (x + xPrev) / 2.0;
+    if (steps == kNewtonSteps)
+        x = (x + xPrev) / 2.0;
 
     return T > 0.0 ? x : -x;
 }
+
+}  // namespace
 
 void AIRotor::doSimulate() {
     if (destroyed || fixed) {
@@ -190,23 +262,50 @@ void AIRotor::doSimulate() {
     sinInflow = airSpeed > kStillAir ? r.y / airSpeed : -1.0;
     cosInflow = std::cos(std::asin(sinInflow));
 
+    // The iteration's fixed inputs. The yaw rate enters the tip speed as it
+    // stands, not scaled by the radius.
+    Disc disc;
+    disc.R = diam / 2.0;
+    disc.U = disc.R * omega - double(omegaSign) * body->getRotateSpeed_l().y;
+    if (disc.U < kMinTipSpeed)
+        disc.U = kMinTipSpeed;
+    disc.axialAir = airSpeed * sinInflow;
+    disc.W2Base =
+        (kInPlaneShare * cosInflow * cosInflow + sinInflow * sinInflow) * airSpeed * airSpeed + disc.U * disc.U;
+    disc.twoAirSpeed = 2.0 * airSpeed;
+    disc.sinInflow = sinInflow;
+    disc.halfRho = 0.5 * airDensity;
+    disc.halfBlades = 0.5 * double(bladesNum);
+    disc.bladeChord = bladeChord;
+    disc.thrustFactor = thrustFactor;
+    disc.pitch = pitch;
+    disc.momentumMass = 2.0 * airDensity * (kPi * diam * diam / 4.0);
+    disc.e = airSpeed * airSpeed;
+    disc.a = std::fabs(2.0 * airSpeed * sinInflow);
+
     // Thrust and induced velocity that agree: averaging first, then damped
     // steps from the estimate the averaging last started from.
-    double Q = 0.0;
+    BladeElement blade{};
+    int bracket = bracketHint_;
     double t = kFlowStart;
-    flowVelocity = kFlowStart;
+    double flow = kFlowStart;
     for (int i = 0; i < kPasses; ++i) {
         if (i < kHalvingPasses) {
-            t = flowVelocity;
-            thrust = calcRotorThrust(t, Q);
-            flowVelocity = (calcRotorInductiveSpeed(thrust) + t) / 2.0;
+            t = flow;
+            blade = rotorThrust(disc, t);
+            flow = (rotorInductiveSpeed(disc, blade.L, bracket) + t) / 2.0;
         } else {
-            thrust = calcRotorThrust(t, Q);
-            flowVelocity = calcRotorInductiveSpeed(thrust);
-            t = t + kDamping * (flowVelocity - t);
+            blade = rotorThrust(disc, t);
+            flow = rotorInductiveSpeed(disc, blade.L, bracket);
+            t = t + kDamping * (flow - t);
         }
-        if (std::fabs(t - flowVelocity) <= kFlowTolerance) break;
+        if (std::fabs(t - flow) <= kFlowTolerance)
+            break;
     }
+    thrust = blade.L;
+    flowVelocity = flow;
+    bracketHint_ = bracket;
+    const double Q = rotorTorque(disc, blade);
 
     // A rotor without a nominal speed cannot be driven, and neither its
     // brake test nor its drive cap is defined: it stays at rest.

@@ -116,11 +116,10 @@ public:
 
 private:
     void doSimulate() override;
-    // Blade-element thrust for a trial induced velocity v, m/s; the
-    // aerodynamic torque about the shaft goes to `torque`, N m.
-    double calcRotorThrust(double v, double& torque);
-    // Momentum-theory induced velocity for a thrust, m/s, signed like it.
-    double calcRotorInductiveSpeed(double thrust);
+
+    // Where the induced-velocity root search last found its bracket: only
+    // where the next search starts looking, never what it finds.
+    int bracketHint_ = 0;
 };
 
 }  // namespace Tobrin

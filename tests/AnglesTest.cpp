@@ -7,6 +7,7 @@
 #include "Halvek/Angles.h"
 
 using Karvex::calcAnglesOfAttackAndSlipByVector3D;
+using Karvex::calcSolidAngleOfAttackByVector3D;
 using Karvex::calcSolidAzimuthAndSolidAngleOfAttackByVector3D;
 using Vec = Math::Vector<3, double>;
 
@@ -40,6 +41,7 @@ TEST_P(Angles, MatchHandValues) {
         EXPECT_NEAR(beta, c.beta, 1e-9) << "scale " << scale;
         EXPECT_NEAR(angleBetween(azimuth, c.azimuth), 0.0, 1e-9) << "azimuth " << azimuth << ", scale " << scale;
         EXPECT_NEAR(solid, c.solidAngle, 1e-9) << "scale " << scale;
+        EXPECT_NEAR(calcSolidAngleOfAttackByVector3D(c.v * scale), c.solidAngle, 1e-9) << "alone, scale " << scale;
     }
 }
 
@@ -68,6 +70,7 @@ TEST(AnglesDegenerate, ZeroOrNaNVectorGivesZeros) {
         EXPECT_EQ(beta, 0.0);
         EXPECT_EQ(azimuth, 0.0);
         EXPECT_EQ(solid, 0.0);
+        EXPECT_EQ(calcSolidAngleOfAttackByVector3D(v), 0.0);
     }
 }
 

@@ -138,6 +138,10 @@ TEST(DynamicBody, LastSumsAreWhatTheLastStepIntegrated) {
     DynamicBody c(b);
     c.init(s);
     expectVecNear(c.getLastMoment_l(), Vec(0.0, 0.0, 20.0), 0.0, "kept");
+    // So does the acceleration, as it read before, when the new state turns the body.
+    DynamicBody d(b);
+    d.init(stateWith(0.7f, -0.3f, 1.1f));
+    expectVecNear(d.getAcceleration_l(), b.getAcceleration_l(), 0.0, "acceleration kept by a turning init");
     run(c, 1);
     expectVecNear(c.getLastForce_w(), Vec(), 0.0, "force after an empty step");
     expectVecNear(c.getLastMoment_l(), Vec(), 0.0, "moment after an empty step");

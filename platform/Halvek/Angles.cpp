@@ -25,7 +25,14 @@ void calcSolidAzimuthAndSolidAngleOfAttackByVector3D(Math::Vector<3, double> v, 
         return;
     }
     *azimuth = std::atan2(-v.y, v.z);
-    *solidAngle = std::acos(std::max(-1.0, std::min(1.0, v.x / len)));
+    *solidAngle = calcSolidAngleOfAttackByVector3D(v);
+}
+
+double calcSolidAngleOfAttackByVector3D(Math::Vector<3, double> v) {
+    const double len = Math::length(v);
+    if (!(len > 0.0))
+        return 0.0;
+    return std::acos(std::max(-1.0, std::min(1.0, v.x / len)));
 }
 
 }  // namespace Karvex

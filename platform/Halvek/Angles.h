@@ -17,4 +17,8 @@ HALVEK_API void calcAnglesOfAttackAndSlipByVector3D(Math::Vector<3, double> v, d
 HALVEK_API void calcSolidAzimuthAndSolidAngleOfAttackByVector3D(Math::Vector<3, double> v, double* azimuth,
                                                                 double* solidAngle);
 
+// The total angle alone, the same number as the function above gives, for a
+// caller with no use for the azimuth (it saves the atan2).
+HALVEK_API double calcSolidAngleOfAttackByVector3D(Math::Vector<3, double> v);
+
 }  // namespace Karvex

@@ -95,6 +95,8 @@ void DynamicBody::updateInertiaCache() {
 }
 
 void DynamicBody::init(const DynamicState& s) {
+    acceleration_l_ = getAcceleration_l();
+    accelerationInBody_ = true;
     position_w = s.position;
     velocity_w = s.velocity;
     rotateSpeed_w = s.rotateSpeed;
@@ -222,7 +224,8 @@ void DynamicBody::doSimulate() {
     const Vec mc_w1 = toWorld(massCenter_l);
     position_w = c - mc_w1;
     velocity_w = vc - Math::cross(rotateSpeed_w, mc_w1);
-    acceleration_l_ = toBody(acc_w);
+    acceleration_w_ = acc_w;
+    accelerationInBody_ = false;
 }
 
 }  // namespace Karvex

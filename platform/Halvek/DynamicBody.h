@@ -74,7 +74,9 @@ public:
     Math::Vector<3, double> getRotateSpeed_l() const { return Math::rotate(Tw_, rotateSpeed_w); }
     // Mass-centre acceleration of the last integration, gravity included
     // (zero at rest on the ground, g downward in free fall).
-    Math::Vector<3, double> getAcceleration_l() const { return acceleration_l_; }
+    Math::Vector<3, double> getAcceleration_l() const {
+        return accelerationInBody_ ? acceleration_l_ : toBody(acceleration_w_);
+    }
     // Rows are the body axes in world axes.
     Math::Matrix<3, float> getOrientation() const { return orientation_; }
     // Rows are the world axes in body axes: carries world vectors into body axes.
@@ -121,6 +123,12 @@ private:
     // Kept last so that the members above keep their places.
     Math::Vector<3, double> lastForce_w_;   // forceSum_w_ as the last step integrated it
     Math::Vector<3, double> lastMoment_l_;  // momentSum_l_ as the last step integrated it
+    // The last step's acceleration is kept in world axes and carried into
+    // body axes only when it is read: the step itself has no use for it. init
+    // turns the body, so it fixes the body-axes value first (in
+    // acceleration_l_, accelerationInBody_ set) to keep what the getter gave.
+    Math::Vector<3, double> acceleration_w_;
+    bool accelerationInBody_ = true;
 };
 
 }  // namespace Karvex

@@ -40,6 +40,16 @@ inline Vector<3, V> rotate(const Matrix<3, T>& M, const Vector<3, V>& p) {
                         p.x * V(M.m[0][2]) + p.y * V(M.m[1][2]) + p.z * V(M.m[2][2]));
 }
 
+// The same with the transposed matrix, p.x*column0 + p.y*column1 + p.z*column2:
+// rotateT(M, p) equals rotate(M.transposed(), p) to the bit (the same
+// products, summed in the same order) without building the transpose.
+template <typename T, typename V>
+inline Vector<3, V> rotateT(const Matrix<3, T>& M, const Vector<3, V>& p) {
+    return Vector<3, V>(p.x * V(M.m[0][0]) + p.y * V(M.m[0][1]) + p.z * V(M.m[0][2]),
+                        p.x * V(M.m[1][0]) + p.y * V(M.m[1][1]) + p.z * V(M.m[1][2]),
+                        p.x * V(M.m[2][0]) + p.y * V(M.m[2][1]) + p.z * V(M.m[2][2]));
+}
+
 template <typename T, typename V>
 inline Vector<3, V> row(const Matrix<3, T>& M, int r) {
     return Vector<3, V>(V(M.m[r][0]), V(M.m[r][1]), V(M.m[r][2]));
