@@ -57,6 +57,50 @@ std::string fmt(double v) {
 // (ground-start) and every scenario's subcommand share; one for the fleet
 // into addFleetOptions; one for both into addCommonOptions.
 
+// LAT,LON[,ALT,HEADING] as parseOrigin reads it.
+CLI::Validator originValue() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            Origin o;
+            std::string why;
+            return parseOrigin(text, &o, &why) ? std::string() : why.substr(why.find(' ') + 1);
+        },
+        "", "");
+}
+
+// HOST:PORT as UdpSender reads it (resolving the host waits for the run).
+CLI::Validator addressValue() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            std::string host, port, why;
+            return UdpSender::split(text, &host, &port, &why) ? std::string() : why.substr(why.find(' ') + 1);
+        },
+        "", "");
+}
+
+// The viewers' options: the fleet takes --acmi and --origin only.
+void addViewerOptions(CLI::App& app, Args& a, bool scenario) {
+    ViewerOptions& v = a.viewers;
+    app.add_option("--acmi", v.acmi, "write a Tacview ACMI 2.2 recording to FILE")->type_name("FILE");
+    const std::string where = scenario ? " (the sea south of it for a ship)" : "";
+    app.add_option("--origin", v.originText,
+                   "with the viewers: the world's origin at LAT,LON (deg), its y = 0 at ALT (m above the sea, "
+                   "default 0), its +x along HEADING (deg true, default 0); default PHNL runway 08R, heading 090" +
+                       where)
+        ->type_name("LAT,LON[,ALT,HEADING]")
+        ->check(originValue());
+    if (!scenario)
+        return;
+    CLI::Option* fgfs =
+        app.add_option("--fgfs", v.fgfs, "stream FlightGear native-FDM packets (version 24) over UDP to HOST:PORT")
+            ->type_name("HOST:PORT")
+            ->check(addressValue());
+    app.add_option("--speed", v.speed, "with --fgfs: run X times faster than real time (default 1)")
+        ->type_name("X")
+        ->check(number(0.0, kMaxSpeed, true, "a factor above 0, up to " + fmt(kMaxSpeed)))
+        ->needs(fgfs);
+}
+
 void addCommonOptions(CLI::App& app, Args& a) { app.add_flag("--quiet", a.quiet, "no progress lines while it runs"); }
 
 void addScenarioOptions(CLI::App& app, Args& a) {
@@ -73,6 +117,7 @@ void addScenarioOptions(CLI::App& app, Args& a) {
         ->check(whole(1, kMaxEvery, "a whole number of frames from 1 to " + std::to_string(kMaxEvery)))
         ->needs(csv);
     app.add_option("--plot", s.plot, "draw the run with gnuplot (1600x1200 PNG)")->type_name("FILE.png");
+    addViewerOptions(app, a, true);
     addCommonOptions(app, a);
 }
 
@@ -87,6 +132,7 @@ void addFleetOptions(CLI::App& app, Args& a) {
                    "worker threads, 0 to " + std::to_string(kMaxThreads) + "; 0 one per core (default 0)")
         ->type_name("T")
         ->check(whole(0, kMaxThreads, "a number of threads from 0 to " + std::to_string(kMaxThreads)));
+    addViewerOptions(app, a, false);
     addCommonOptions(app, a);
 }
 
@@ -194,6 +240,24 @@ int parseCommandLine(int argc, char** argv, Args& a) {
     for (const CLI::Option* o : (chosen ? chosen : &app)->get_options())
         if (o->count() > 1)
             return usageError(o->get_name() + " is given more than once", command);
+    ViewerOptions& v = a.viewers;
+    if (!v.originText.empty() && v.fgfs.empty() && v.acmi.empty())
+        return usageError(std::string("--origin places the world for the viewers: it needs ") +
+                              (command == "fleet" ? "--acmi" : "--fgfs or --acmi"),
+                          command);
+    if (!v.originText.empty()) {
+        std::string why;
+        parseOrigin(v.originText, &v.origin, &why);  // checked above
+        v.originGiven = true;
+    }
+    if (command == "fleet" && !v.acmi.empty() && std::size_t(a.fleet.aircraft) > AcmiFleetRecorder::kMaxAircraft) {
+        char b[240];
+        std::snprintf(b, sizeof b,
+                      "--acmi records a fleet of at most %zu aircraft, not %d: ten moments a second of each would "
+                      "write about %.1f MB a simulated second",
+                      AcmiFleetRecorder::kMaxAircraft, a.fleet.aircraft, 520.0 * a.fleet.aircraft / 1e6);
+        return usageError(b, command);
+    }
     a.scenario = command;
     return -1;
 }

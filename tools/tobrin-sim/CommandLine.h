@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Fleet.h"
+#include "Viewers.h"
 
 namespace TobrinSim {
 
@@ -23,6 +24,7 @@ struct Args {
     bool quiet = false;                     // no progress lines
     ScenarioArgs run;                       // when scenario is not "fleet"
     FleetOptions fleet;                     // when it is
+    ViewerOptions viewers;                  // FlightGear, ACMI (the fleet: ACMI only)
 };
 
 // Limits the command line checks.
@@ -31,6 +33,7 @@ constexpr long kMaxEvery = 1000000;                    // frames
 constexpr long kMaxAircraft = 10000000;                // fleet N (memory is checked too)
 constexpr double kMaxSeconds = 86400.0;                // fleet --seconds
 constexpr long kMaxThreads = 1024;                     // fleet --threads
+constexpr double kMaxSpeed = 1e6;                      // --speed, times real time
 
 // Reads the arguments into a. Returns -1 to run; otherwise the exit status:
 // 0 after --help (printed to stdout), 2 after a usage error (the message,

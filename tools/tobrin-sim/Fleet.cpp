@@ -114,7 +114,23 @@ int runFleet(const FleetOptions& o) {
         host.holds[i].apply(h, frame);
     };
     const double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
-    fleet.simulateFrames(frame, std::size_t(frames), unsigned(o.threads), hostWork);
+    if (!o.observer) {
+        fleet.simulateFrames(frame, std::size_t(frames), unsigned(o.threads), hostWork);
+    } else {
+        // The same frames in groups, the fleet shown between them.
+        std::vector<double> xyz(3 * fleet.size()), ypr(3 * fleet.size());
+        const int every = std::max(1, o.observeEvery);
+        for (int done = 0;;) {
+            fleet.positions(xyz.data());
+            fleet.attitudes(ypr.data());
+            o.observer->onFleet(done * frame, fleet.size(), xyz.data(), ypr.data());
+            if (done == frames)
+                break;
+            const int n = std::min(every, frames - done);
+            fleet.simulateFrames(frame, std::size_t(n), unsigned(o.threads), hostWork);
+            done += n;
+        }
+    }
     const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, wall = seconds(CLOCK_MONOTONIC) - wall0;
 
     int hovering = 0;

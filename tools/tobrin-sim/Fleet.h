@@ -7,11 +7,25 @@
 
 namespace TobrinSim {
 
+// Sees the fleet as it flies (a recording of it).
+class FleetObserver {
+public:
+    virtual ~FleetObserver() = default;
+    // The fleet at time t: n positions (x, y, z, world, m) and n attitudes
+    // (yaw, pitch, roll, rad, as getYaw, getPitch, getRoll), three values
+    // per aircraft.
+    virtual void onFleet(double t, std::size_t n, const double* positions, const double* attitudes) = 0;
+};
+
 struct FleetOptions {
     int aircraft = 1000;    // helicopters
     double seconds = 10.0;  // simulated seconds of hover that are timed
     int threads = 0;        // worker threads; 0: one per core
     bool quiet = false;     // no progress output, only the result
+    // Shown the fleet before the first frame and after every Nth, or null.
+    // The timed figures then include its work.
+    FleetObserver* observer = nullptr;
+    int observeEvery = 1;
 };
 
 // The most memory a fleet run may take, bytes: beyond it the run is refused

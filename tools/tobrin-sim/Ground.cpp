@@ -71,6 +71,15 @@ Vec ShipDeck::deckPointVelocity(double forward, double starboard) const {
     return surfaceAt(center_).velocityAt(deckPoint(forward, starboard));
 }
 
+bool ShipDeck::vessel(Vessel* out) const {
+    out->center = center_;
+    out->yaw = yaw_;
+    out->length = length_;
+    out->beam = beam_;
+    out->deckHeight = height_;
+    return true;
+}
+
 Vec ShipDeck::toDeck(const Vec& p) const {
     const Vec d = p - center_;
     const Vec f = headingVector(yaw_), r = rightOfHeading(yaw_);

@@ -60,6 +60,14 @@ public:
     virtual Surface surfaceAt(const Vec& p) const = 0;
     // Tells the model what lies under its body origin now.
     void report(Karvex::Tobrin::AIAerodyneFM& a) const;
+
+    // A ship this ground is the deck of: its centre and heading now, and its
+    // size (for the viewers). False for ground that is not a ship.
+    struct Vessel {
+        Vec center;
+        double yaw = 0.0, length = 0.0, beam = 0.0, deckHeight = 0.0;
+    };
+    virtual bool vessel(Vessel* /*out*/) const { return false; }
 };
 
 // Level ground at a fixed height.
@@ -113,6 +121,7 @@ public:
     Vec toDeck(const Vec& p) const;
     // The world point p lies over the deck.
     bool overDeck(const Vec& p) const;
+    bool vessel(Vessel* out) const override;
 
 private:
     Vec start_;

@@ -152,6 +152,25 @@ void fillAircraftSample(Sample& s, const Karvex::Tobrin::AIAerodyneFM& a, const 
     s.stickZ = a.getStickZPos();
     s.pedals = a.getRudderPos();
     s.collective = a.getThrottlePos();
+
+    const Math::Matrix<3, float> m = a.getOrientation();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            s.axes[i][j] = double(m[i][j]);
+    const Vec w = a.getRotateSpeed_l(), vl = a.getVelocity_l();
+    s.rate_l[0] = w.x;
+    s.rate_l[1] = w.y;
+    s.rate_l[2] = w.z;
+    s.velocity_l[0] = vl.x;
+    s.velocity_l[1] = vl.y;
+    s.velocity_l[2] = vl.z;
+    Ground::Vessel ship;
+    s.ship = g.vessel(&ship);
+    if (s.ship) {
+        s.shipX = ship.center.x;
+        s.shipZ = ship.center.z;
+        s.shipYaw = ship.yaw;
+    }
 }
 
 }  // namespace TobrinSim

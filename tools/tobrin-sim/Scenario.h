@@ -54,6 +54,22 @@ public:
     virtual void onSample(const Sample& s, bool phaseChanged) = 0;
 };
 
+// Hands every frame to several observers, in the order they were added.
+class ObserverList : public Observer {
+public:
+    void add(Observer* o) {
+        if (o)
+            list_.push_back(o);
+    }
+    void onSample(const Sample& s, bool phaseChanged) override {
+        for (Observer* o : list_)
+            o->onSample(s, phaseChanged);
+    }
+
+private:
+    std::vector<Observer*> list_;
+};
+
 class Scenario {
 public:
     virtual ~Scenario() = default;

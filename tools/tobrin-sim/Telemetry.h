@@ -34,6 +34,16 @@ struct Sample {
     double relForward = 0.0, relRight = 0.0;  // aircraft from that point, along and across its heading, m
     double rotorIF = 1.0;                     // rotor integrity, 1 intact
     std::string phase;                        // what the scenario is doing
+
+    // For the viewers (FlightGear, ACMI), not written to the CSV: the body
+    // axes in world axes (rows forward, up, right, as getOrientation), the
+    // body rates and velocity, and the ship that carries the reference point.
+    double axes[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    double rate_l[3] = {0.0, 0.0, 0.0};      // rad/s about body x, y, z
+    double velocity_l[3] = {0.0, 0.0, 0.0};  // m/s along body x, y, z
+    bool ship = false;                       // a ship sails in this scenario
+    double shipX = 0.0, shipZ = 0.0;         // its centre, world, m (its waterline at y = 0)
+    double shipYaw = 0.0;                    // its heading, rad, as the aircraft's yaw
 };
 
 // Names, units and values of the numeric columns, in file order.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "Plot.h"
 #include "Scenario.h"
 #include "Telemetry.h"
+#include "Viewers.h"
+#include "common/Scenarios.h"
 
 using namespace TobrinSim;
 
@@ -50,6 +53,29 @@ private:
     std::vector<Sample> samples_;
 };
 
+// The fleet, recorded when --acmi asks for it.
+int flyFleet(Args& args) {
+    const ViewerOptions& v = args.viewers;
+    if (v.acmi.empty())
+        return runFleet(args.fleet);
+    const LocalFrame frame(v.originGiven ? v.origin : runwayOrigin());
+    AcmiWriter acmi;
+    if (!acmi.open(v.acmi, frame.origin(), std::int64_t(std::time(nullptr)), "tobrin-sim fleet")) {
+        std::fprintf(stderr, "tobrin-sim: cannot write the ACMI file %s: %s\n", v.acmi.c_str(), std::strerror(errno));
+        return kOutput;
+    }
+    AcmiFleetRecorder recorder(acmi, frame, "Air+Rotorcraft", "helicopter");
+    args.fleet.observer = &recorder;
+    args.fleet.observeEvery = framesPerRecord(1.0 / TobrinTest::kHostFrame);
+    const int status = runFleet(args.fleet);
+    if (!acmi.close()) {
+        std::fprintf(stderr, "tobrin-sim: writing %s failed (disk full?)\n", v.acmi.c_str());
+        return status == kPassed ? kOutput : status;
+    }
+    std::printf("acmi: %s\n", v.acmi.c_str());
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,7 +85,7 @@ int main(int argc, char** argv) {
         return parsed;
     if (args.scenario == "fleet") {
         args.fleet.quiet = args.quiet;
-        return runFleet(args.fleet);
+        return flyFleet(args);
     }
     const ScenarioArgs& a = args.run;
 
@@ -88,8 +114,18 @@ int main(int argc, char** argv) {
     RunConfig cfg;
     cfg.rate = a.rate;
     Recorder recorder(args.quiet, csv.isOpen() ? &csv : nullptr, !a.plot.empty());
+    ViewerSession viewers;
+    std::string why;
+    bool fileError = false;
+    if (!viewers.open(args.viewers, *scenario, a.rate, std::int64_t(std::time(nullptr)), &why, &fileError)) {
+        std::fprintf(stderr, "tobrin-sim: %s\n", why.c_str());
+        return fileError ? kOutput : kUsage;
+    }
+    ObserverList observers;
+    viewers.addTo(observers);
+    observers.add(&recorder);
     const auto t0 = std::chrono::steady_clock::now();
-    const Outcome out = run(*scenario, cfg, &recorder);
+    const Outcome out = run(*scenario, cfg, &observers);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
     int status = out.ok ? kPassed : kFailed;
@@ -101,6 +137,13 @@ int main(int argc, char** argv) {
     for (const std::string& f : out.failures)
         std::fprintf(stderr, "tobrin-sim: %s: %s\n", scenario->name(), f.c_str());
 
+    if (!viewers.finish(&why)) {
+        std::fprintf(stderr, "tobrin-sim: %s\n", why.c_str());
+        status = status == kPassed ? kOutput : status;
+    }
+    const std::string sent = viewers.summary();
+    if (!sent.empty())
+        std::printf("%s\n", sent.c_str());
     if (csv.isOpen() && !csv.close()) {
         std::fprintf(stderr, "tobrin-sim: writing %s failed (disk full?)\n", a.csv.c_str());
         status = status == kPassed ? kOutput : status;
