@@ -20,6 +20,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# The Python package inside needs numpy, the library and tobrin-sim do not: a
+# suggestion, so that a C or C++ host is not made to install Python.
+if(TOBRIN_BUILD_PYTHON)
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3, python3-numpy")
+endif()
 # The build tree's libtobrin is what dpkg-shlibdeps must find for tobrin-sim.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
 
