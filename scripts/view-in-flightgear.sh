@@ -2,7 +2,7 @@
 # Watch a scenario in FlightGear: starts fgfs with an external flight model
 # that listens for native-FDM packets, waits for it to load, and streams the
 # scenario to it with tobrin-sim --fgfs. FlightGear itself is not installed
-# by this project's set-up (it is about 1.4 GB): apt-get install flightgear.
+# by this project's set-up (about 1.8 GB to download, 2.7 GB installed): apt-get install flightgear.
 #
 #   scripts/view-in-flightgear.sh [SCENARIO] [tobrin-sim options]
 #   scripts/view-in-flightgear.sh ground-start --speed 4
@@ -36,7 +36,7 @@ http_port=$((port + 1))
 fgfs=$(command -v fgfs || true)
 [[ -z $fgfs && -x /usr/games/fgfs ]] && fgfs=/usr/games/fgfs
 if [[ -z $fgfs ]]; then
-    echo "view-in-flightgear: FlightGear is not installed (apt-get install flightgear, about 1.4 GB)" >&2
+    echo "view-in-flightgear: FlightGear is not installed (apt-get install flightgear, about 1.8 GB to download)" >&2
     exit 3
 fi
 
