@@ -18,7 +18,21 @@ constexpr double kHoldSpeed = 0.1;     // m/s below which a tyre sticks
 constexpr double kHoldDrift = 0.01;    // m of drift that breaks a hold
 constexpr double kSpinDown = 4.0;      // m/s^2 of rim speed of a free wheel in the air
 constexpr double kCastorBack = -1.0;   // m rolled backwards before a castor swings round
+// Stiff stop: 5 Hz on the effective mass, critically damped both ways, so
+// that it holds without bouncing. At the 0.02 s step that is 0.63 rad a step,
+// well inside the integrator's limit of 2. Its spring counts no deeper than
+// 0.1 m, so a body buried deeper (placed under the ground) rises out at
+// about 1.6 m/s instead of being thrown out.
+constexpr double kStopOmega = 31.4;  // rad/s
+constexpr double kStopDepth = 0.1;   // m beyond which the stop pushes no harder
 }  // namespace
+
+double AIGearPost::stopLoad(const DynamicBody& b, const Vec& p_l, const Vec& n_l, double depth, double vn) {
+    const double m = b.effectiveMass_l(p_l, n_l);
+    if (!(m > 0.0)) return 0.0;
+    const double x = depth < kStopDepth ? depth : kStopDepth;
+    return m * kStopOmega * (kStopOmega * x - 2.0 * vn);
+}
 
 AIGearPost::AIGearPost(DynamicBody* b)
     : body(b),
@@ -47,7 +61,8 @@ AIGearPost::AIGearPost(DynamicBody* b)
       wheelIntegrity(1.0),
       surfaceHeight(0.0),
       surfaceNormal_w(0.0, 1.0, 0.0),
-      surfaceVelocity_w() {}
+      surfaceVelocity_w(),
+      atmosphere_(currentAtmosphere()) {}
 
 AIGearPost::AIGearPost(DynamicBody* b, const AIGearPostInit& p) : AIGearPost(b) { init(p); }
 
@@ -175,6 +190,12 @@ void AIGearPost::simulate(double dt) {
     // Strut force along the normal; the damper acts only while compressing.
     double N = std::pow(c, springExponent) * springStiffness + springPreload;
     if (vn < 0.0) N -= vn * damping;
+    // Bottomed, with the strut top under the ground: the airframe itself
+    // would go in. The stop carries it, and the wheel feels its load.
+    if (t < 0.0) {
+        const double stop = stopLoad(*body, strutTop_l, m, -t, vn);
+        if (stop > 0.0) N += stop;
+    }
     force_l = N > 0.0 ? m * N : Vec();
 
     // Static hold: a tyre that has almost stopped is anchored where it stands.
@@ -239,7 +260,7 @@ void AIGearPost::simulate(double dt) {
 
     // Ground surface: wet, icy or soft ground grips less.
     double k = 1.0;
-    switch (sAtmosphere->getSurfaceCategory(Vec())) {
+    switch (atmosphere_->getSurfaceCategory(Vec())) {
         case 1: k = double(0.7f); break;
         case 2: k = double(0.6f); break;
         case 3: k = double(0.75f); break;

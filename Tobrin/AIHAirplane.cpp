@@ -40,7 +40,7 @@ AIHAirplane::AIHAirplane(DynamicBody* b) : AIHAirplane(b, AIHAirplaneInit()) {}
 
 AIHAirplane::AIHAirplane(DynamicBody* b, const AIHAirplaneInit& p)
     : Optimizable(kStep),
-      atmosphere(sAtmosphere),
+      atmosphere(currentAtmosphere()),
       body(b),
       force_l(),
       moment_l(),

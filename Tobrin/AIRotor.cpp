@@ -22,6 +22,8 @@ constexpr int kHalvingPasses = 20;     // passes that average the estimate with 
 constexpr int kPasses = 40;            // all passes; the rest move the estimate by kDamping only
 constexpr double kDamping = 0.02;
 constexpr double kFlowTolerance = 0.001;  // m/s
+constexpr double kFlowBound = 1000.0;     // m/s, far beyond any induced velocity
+constexpr int kBisections = 60;
 
 // Root of the momentum quartic: bracket, then Newton.
 constexpr double kBracketWidth = 2.0;  // m/s
@@ -58,7 +60,7 @@ AIRotor::AIRotor(DynamicBody* b)
       destroyed(false),
       fixed(false),
       heightAboveGround(0.0),
-      atmosphere(sAtmosphere),
+      atmosphere(currentAtmosphere()),
       body(b),
       thrust(0.0),
       flowVelocity(0.0),
@@ -168,6 +170,23 @@ double AIRotor::calcRotorInductiveSpeed(double T) {
     return T > 0.0 ? x : -x;
 }
 
+// The flow v in [-kFlowBound, kFlowBound] where the induced velocity of the
+// thrust at v equals v: that difference is positive at the lower end (air
+// driven up through the disc gives a large positive thrust) and negative at
+// the upper one.
+double AIRotor::bisectFlow(double& thrustOut, double& torque) {
+    double lo = -kFlowBound, hi = kFlowBound, Q = 0.0;
+    for (int i = 0; i < kBisections; ++i) {
+        const double v = 0.5 * (lo + hi);
+        if (calcRotorInductiveSpeed(calcRotorThrust(v, Q)) > v) lo = v;
+        else
+            hi = v;
+    }
+    const double v = 0.5 * (lo + hi);
+    thrustOut = calcRotorThrust(v, torque);
+    return v;
+}
+
 void AIRotor::doSimulate() {
     if (destroyed || fixed) {
         omega = 0.0;
@@ -205,6 +224,11 @@ void AIRotor::doSimulate() {
         }
         if (std::fabs(t - flowVelocity) <= kFlowTolerance) break;
     }
+    // With a great many blades or very dense air the thrust reacts so
+    // strongly to the flow that the iteration above runs away (to huge values
+    // and then NaN). Far beyond any real induced velocity, the flow is found
+    // again by bisection, which cannot run away.
+    if (!(std::fabs(flowVelocity) < kFlowBound) || !std::isfinite(thrust)) flowVelocity = bisectFlow(thrust, Q);
 
     // A rotor without a nominal speed cannot be driven, and neither its
     // brake test nor its drive cap is defined: it stays at rest.
@@ -238,8 +262,18 @@ void AIRotor::doSimulate() {
         }
     }
 
-    const double J = double(enginesEngaged) * engineInertia + Jr;
-    omega = std::max(0.0, omega + step * (Qd - (1.0 - double(k)) * Qa - Qf) / J);
+    // The aerodynamic torque grows about as omega^2, so it changes by about
+    // 2*Qa/omega per rad/s. An explicit step longer than J over that rate
+    // overshoots the speed where the torques balance, and from twice as long
+    // on each step overshoots more than the last: a light rotor, dense air or
+    // a great many blades diverged. Such a step is taken with the inertia
+    // raised to what just reaches the balance; for any ordinary rotor the
+    // bound lies tens of times above its inertia and changes nothing.
+    double J = double(enginesEngaged) * engineInertia + Jr;
+    const double Qaero = (1.0 - double(k)) * Qa;
+    const double settle = step * 2.0 * std::fabs(Qaero) / B;
+    if (settle > J) J = settle;
+    omega = std::max(0.0, omega + step * (Qd - Qaero - Qf) / J);
 }
 
 }  // namespace Tobrin

@@ -104,6 +104,9 @@ private:
     double calcRotorThrust(double v, double& torque);
     // Momentum-theory induced velocity for a thrust, m/s, signed like it.
     double calcRotorInductiveSpeed(double thrust);
+    // The flow by bisection, for when the fixed-point search runs away;
+    // writes the thrust and the torque at it.
+    double bisectFlow(double& thrust, double& torque);
 };
 
 }  // namespace Tobrin
