@@ -88,6 +88,7 @@ void AIHAirplane::doSimulate() {
 
     double pressure = 0.0, temperature = 0.0, soundSpeed = 0.0, rho = 0.0;
     atmosphere->getAirState(B, &pressure, &temperature, &soundSpeed, &rho);
+    rho = Weather::usableDensity(rho);
 
     // Tail surfaces, in the air at the tail; the stabiliser is set 4 degrees nose-up.
     {

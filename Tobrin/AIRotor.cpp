@@ -200,6 +200,7 @@ void AIRotor::doSimulate() {
     wind_l = Math::rotate(body->getOrientationT(), w);
     double pressure = 0.0, temperature = 0.0, soundSpeed = 0.0;
     atmosphere->getAirState(body->position_w, &pressure, &temperature, &soundSpeed, &airDensity);
+    airDensity = Weather::usableDensity(airDensity);
 
     // Relative air and the inflow angle against the shaft.
     const Vec r = wind_l - body->getVelocity_l();
