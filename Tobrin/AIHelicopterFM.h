@@ -53,7 +53,7 @@ public:
     // blades, three engines). A record beyond them, or with a negative blade
     // count, is refused with std::bad_array_new_length, the one exception the
     // library throws itself (beside std::bad_alloc when memory runs out).
-    static constexpr int kMaxBlades = 1000;
+    static constexpr int kMaxBlades = 100;
     static constexpr std::uint32_t kMaxEngines = 64;
 
     AIHelicopterFM();

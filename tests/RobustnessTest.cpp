@@ -335,7 +335,7 @@ TEST(Robustness, InitAfterDamageGivesAWholeHelicopter) {
 
 // Finite, positive records and atmospheres made NaN: a light rotor (its speed
 // integrated explicitly at 0.1 s overshot the torque balance further every
-// step), a thousand blades and water-dense air (the flow iteration ran away),
+// step), a hundred blades and water-dense air (the flow iteration ran away),
 // and the standard atmosphere far below its datum (whose air grows as dense).
 TEST(Robustness, FiniteRecordsAndAtmospheresGiveAFiniteState) {
     struct Dense : TestAtmosphere {
@@ -351,7 +351,8 @@ TEST(Robustness, FiniteRecordsAndAtmospheresGiveAFiniteState) {
         {"rotor inertia 20", 6, 20.0, false, 100.0},
         {"rotor inertia 1", 6, 1.0, false, 100.0},
         {"rotor inertia 0.01", 6, 0.01, false, 100.0},
-        {"1000 blades", 1000, 8300.0, false, 100.0},
+        {"100 blades", 100, 8300.0, false, 100.0},
+        {"100 blades in air of 1000 kg/m^3", 100, 8300.0, true, 100.0},
         {"air of 1000 kg/m^3", 6, 8300.0, true, 100.0},
         {"standard atmosphere 1000 km below datum", 6, 8300.0, false, -1e6},
     };
@@ -501,13 +502,16 @@ TEST(Robustness, AnAirframeStaysOnTheSurface) {
 }
 
 // enginesNum = 100000000 took 20 s and 31 GB before it failed. Counts beyond
-// 64 engines or 1000 blades are refused before anything is allocated, with
+// 64 engines or 100 blades are refused before anything is allocated, with
 // the one exception the library throws, and init leaves the model as it was.
+// (A thousand blades, a solidity near 12, made the rotor's thrust react so
+// strongly to the body's motion that the flight diverged in air three times
+// as dense as at sea level or in a 30 m/s wind: refused, not flown.)
 TEST(Robustness, CountsBeyondTheBoundsAreRefusedBeforeAnythingIsAllocated) {
     const struct {
         std::uint32_t engines;
         int blades;
-    } refused[] = {{100000000u, 6}, {65u, 6}, {UINT32_MAX, 6}, {2u, 100000000}, {2u, 1001}, {2u, INT_MAX}};
+    } refused[] = {{100000000u, 6}, {65u, 6}, {UINT32_MAX, 6}, {2u, 100000000}, {2u, 101}, {2u, INT_MAX}};
     for (const auto& k : refused) {
         AIHelicopterInit r;
         r.enginesNum = k.engines;
@@ -519,9 +523,9 @@ TEST(Robustness, CountsBeyondTheBoundsAreRefusedBeforeAnythingIsAllocated) {
     }
     AIHelicopterInit most;
     most.enginesNum = 64;
-    most.bladesNum = 1000;
+    most.bladesNum = 100;
     AIHelicopterFM h(most);
     EXPECT_EQ(h.getEnginesNum(), 64u);
     h.setStructureIF(64, 0.0);
-    EXPECT_DOUBLE_EQ(h.getRotorIF(), 999.0 / 1000.0);
+    EXPECT_DOUBLE_EQ(h.getRotorIF(), 99.0 / 100.0);
 }
