@@ -42,6 +42,7 @@ constexpr double kBrakeBelow = 0.2;        // relative speed under which the bra
 constexpr double kOmegaBias = 0.001;       // rad/s, keeps the drive torque finite at rest
 constexpr double kDriveCapSlope = 16.5;    // the drive torque is capped below ~6 % of the nominal speed
 constexpr double kDriveCapBias = 0.000001;
+constexpr double kSettleSpeed = 0.1;       // of the nominal speed: see the torque balance
 
 // Ground effect on the aerodynamic torque, in single precision.
 constexpr double kGroundEffectHeight = 15.0;  // m
@@ -269,10 +270,13 @@ void AIRotor::doSimulate() {
     // on each step overshoots more than the last: a light rotor, dense air or
     // a great many blades diverged. Such a step is taken with the inertia
     // raised to what just reaches the balance; for any ordinary rotor the
-    // bound lies tens of times above its inertia and changes nothing.
+    // bound lies tens of times above its inertia and changes nothing. Below a
+    // tenth of the nominal speed the torque no longer follows omega^2 (the
+    // inflow carries it), so the rate is taken as at that speed.
     double J = double(enginesEngaged) * engineInertia + Jr;
     const double Qaero = (1.0 - double(k)) * Qa;
-    const double settle = step * 2.0 * std::fabs(Qaero) / B;
+    const double slow = kSettleSpeed * omegaNom;
+    const double settle = step * 2.0 * std::fabs(Qaero) / (B > slow ? B : slow);
     if (settle > J) J = settle;
     omega = std::max(0.0, omega + step * (Qd - Qaero - Qf) / J);
 }
