@@ -293,6 +293,7 @@ void AIHelicopterFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) {
 }
 
 void AIHelicopterFM::initColdStart(const Vec& pos, float yaw, const Vec& vel) {
+    if (!placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
     AIAerodyneFM::initColdStart(pos, yaw, vel);
     rotor->brake = true;
 }

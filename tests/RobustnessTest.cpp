@@ -382,28 +382,40 @@ TEST(Robustness, FiniteRecordsAndAtmospheresGiveAFiniteState) {
 TEST(Robustness, SettersAndPlacementsLimitWhatTheyAreGiven) {
     {
         AIAerodyneFM a;
-        a.setFuel(1.9e307);
-        EXPECT_EQ(a.getFuel(), 1e6);
         a.setFuel(kInf);
         EXPECT_EQ(a.getFuel(), 1e6);
         a.setFuel(-kInf);
         EXPECT_EQ(a.getFuel(), 0.0);
+        park(a);
+        a.setFuel(1.9e307);
+        EXPECT_EQ(a.getFuel(), 1e6);
+        flyAerodyne(a, 5.0);
+        EXPECT_TRUE(stateFinite(a));
     }
     {
         AIAerodyneFM a;
+        park(a);
         const double m0 = a.getDynamicBody()->mass;
+        a.setPayload(-kInf, Vec());
+        EXPECT_EQ(a.getDynamicBody()->mass, m0 - 1e6);
+        a.setPayload(DBL_MAX, Vec());
+        EXPECT_EQ(a.getDynamicBody()->mass, m0);
         a.setPayload(DBL_MAX, Vec());
         EXPECT_EQ(a.getDynamicBody()->mass, m0 + 1e6);
-        a.setPayload(-kInf, Vec());
-        EXPECT_EQ(a.getDynamicBody()->mass, m0);
+        flyAerodyne(a, 5.0);
+        EXPECT_TRUE(stateFinite(a));
     }
     {
         AIAerodyneFM a;
+        park(a);
         const double m0 = a.getDynamicBody()->mass;
+        const Vec c0 = a.getDynamicBody()->massCenter_l;
         a.setPayload(1000.0, Vec(10000.0, 0.0, -kInf));
         const Vec c = a.getDynamicBody()->massCenter_l;
-        EXPECT_NEAR(c.x, 1000.0 * 100.0 / (m0 + 1000.0), 1e-9);
-        EXPECT_NEAR(c.z, -1000.0 * 100.0 / (m0 + 1000.0), 1e-9);
+        EXPECT_NEAR(c.x, (c0.x * m0 + 1000.0 * 100.0) / (m0 + 1000.0), 1e-9);
+        EXPECT_NEAR(c.z, (c0.z * m0 - 1000.0 * 100.0) / (m0 + 1000.0), 1e-9);
+        flyAerodyne(a, 5.0);
+        EXPECT_TRUE(stateFinite(a));
     }
     // Controls: an infinity is limited like any other value; a NaN changes nothing.
     {
