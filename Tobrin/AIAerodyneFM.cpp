@@ -95,7 +95,12 @@ AIAerodyneFM::AIAerodyneFM(const AIAerodyneInit& r, double s)
       freeze(AIFreezeNone),
       atmosphere_(currentAtmosphere()),
       hullReach_(0.0),
-      hullGate_(0.0) {
+      hullGate_(0.0),
+      hullRise_(0.0),
+      hullX_(0.0),
+      hullZ_(0.0),
+      hullYlo_(0.0),
+      hullYhi_(0.0) {
     std::unique_ptr<DynamicBody> b(new DynamicBody(step));
     std::unique_ptr<AIGearPost> m1(new AIGearPost(b.get()));
     std::unique_ptr<AIGearPost> m2(new AIGearPost(b.get()));
@@ -116,7 +121,12 @@ AIAerodyneFM::AIAerodyneFM(const AIAerodyneFM& o)
       supportPost2(nullptr),
       atmosphere_(o.atmosphere_),
       hullReach_(o.hullReach_),
-      hullGate_(o.hullGate_) {
+      hullGate_(o.hullGate_),
+      hullRise_(o.hullRise_),
+      hullX_(o.hullX_),
+      hullZ_(o.hullZ_),
+      hullYlo_(o.hullYlo_),
+      hullYhi_(o.hullYhi_) {
     std::unique_ptr<DynamicBody> b(new DynamicBody(*o.body));
     std::unique_ptr<AIGearPost> m1(clonePost(o.mainPost1, b.get()));
     std::unique_ptr<AIGearPost> m2(clonePost(o.mainPost2, b.get()));
@@ -174,6 +184,11 @@ void AIAerodyneFM::copyValues(const AIAerodyneFM& o) {
     atmosphere_ = o.atmosphere_;
     hullReach_ = o.hullReach_;
     hullGate_ = o.hullGate_;
+    hullRise_ = o.hullRise_;
+    hullX_ = o.hullX_;
+    hullZ_ = o.hullZ_;
+    hullYlo_ = o.hullYlo_;
+    hullYhi_ = o.hullYhi_;
 }
 
 AIAerodyneFM::~AIAerodyneFM() {
@@ -256,14 +271,27 @@ void AIAerodyneFM::init(const AIAerodyneInit& r) {
     supportPost->yawLim = kSupportYawLim;
 
     // The upper hull: the strut tops mirrored over the body origin.
-    hullReach_ = 0.0;
+    hullReach_ = hullX_ = hullZ_ = hullYhi_ = 0.0;
+    hullYlo_ = HUGE_VAL;
     for (const AIGearPost* p : {mainPost1, mainPost2, supportPost, supportPost2}) {
         if (!p) continue;
-        const double r = Math::length(p->strutTop_l);
-        if (r > hullReach_) hullReach_ = r;
+        const Vec& t = p->strutTop_l;
+        hullReach_ = std::fmax(hullReach_, Math::length(t));
+        hullX_ = std::fmax(hullX_, std::fabs(t.x));
+        hullZ_ = std::fmax(hullZ_, std::fabs(t.z));
+        hullYlo_ = std::fmin(hullYlo_, std::fabs(t.y));
+        hullYhi_ = std::fmax(hullYhi_, std::fabs(t.y));
     }
-    const Vec& n = mainPost1->surfaceNormal_w;
-    hullGate_ = n.y > 0.0 ? hullReach_ * Math::length(n) / n.y : hullReach_;
+    surfaceReach(mainPost1->surfaceNormal_w);
+}
+
+// How high over the surface the hull can reach it: hullGate_ along the
+// vertical from the body origin, hullRise_ the most the plane rises within
+// the hull's reach. The normal points up.
+void AIAerodyneFM::surfaceReach(const Vec& n) {
+    if (!(n.y > 0.0)) return;
+    hullGate_ = hullReach_ * Math::length(n) / n.y;
+    hullRise_ = hullReach_ * std::sqrt(n.x * n.x + n.z * n.z) / n.y;
 }
 
 void AIAerodyneFM::setAtmosphere(Weather::IAtmosphere* a) {
@@ -345,8 +373,7 @@ void AIAerodyneFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec s
         p->surfaceNormal_w = normal;
         p->surfaceVelocity_w = velocity;
     }
-    // The hull can reach the ground only within this height over it.
-    hullGate_ = hullReach_ * Math::length(normal) / normal.y;
+    surfaceReach(normal);
     if (surfaceYawRate == 0.0f) return;
 
     // A turning deck moves each contact point at omega x d, omega along +y.
@@ -476,28 +503,20 @@ void AIAerodyneFM::doSimulate() {
 // The ground is the first main leg's.
 void AIAerodyneFM::hullContact() {
     constexpr double kHullFriction = 0.5;
-    const AIGearPost* posts[4] = {mainPost1, mainPost2, supportPost, supportPost2};
     const AIGearPost& g = *mainPost1;
+    const Vec B = body->position_w;
+
+    // The common case, decided from the hull's extent: its lowest point lies
+    // above any height the surface reaches under it.
+    const Math::Matrix<3, float> M = body->getOrientation();
+    const double drop = hullX_ * std::fabs(double(M[0][1])) + hullZ_ * std::fabs(double(M[2][1])) -
+                        (M[1][1] >= 0.0f ? hullYlo_ : hullYhi_) * double(M[1][1]);
+    if (B.y - drop > g.surfaceHeight + hullRise_) return;
+
+    const AIGearPost* posts[4] = {mainPost1, mainPost2, supportPost, supportPost2};
     const Vec& n = g.surfaceNormal_w;
     const double len = Math::length(n);
     const Vec n_l = body->toBody(n / len);
-
-    // No point can be under the plane: the common case, decided from the
-    // extent of the points (|x| <= X, |z| <= Z, Ylo <= y <= Yhi).
-    double X = 0.0, Z = 0.0, Ylo = HUGE_VAL, Yhi = 0.0;
-    for (const AIGearPost* p : posts) {
-        if (!p) continue;
-        const Vec& t = p->strutTop_l;
-        X = std::fmax(X, std::fabs(t.x));
-        Z = std::fmax(Z, std::fabs(t.z));
-        Ylo = std::fmin(Ylo, std::fabs(t.y));
-        Yhi = std::fmax(Yhi, std::fabs(t.y));
-    }
-    const Vec B = body->position_w;
-    const double lowest = (B.y - g.surfaceHeight) * n.y / len - X * std::fabs(n_l.x) - Z * std::fabs(n_l.z) +
-                          (n_l.y >= 0.0 ? Ylo : Yhi) * n_l.y;
-    if (lowest > 0.0) return;
-
     const Vec s_l = body->toBody(g.surfaceVelocity_w);
     for (const AIGearPost* p : posts) {
         if (!p) continue;

@@ -227,14 +227,19 @@ private:
     static Math::Vector<3, double> boundedPosition(const Math::Vector<3, double>& p);
     static Math::Vector<3, double> boundedVelocity(const Math::Vector<3, double>& v);
     void hullContact();
+    void surfaceReach(const Math::Vector<3, double>& normal);
     void placeOnGear(const Math::Vector<3, double>& pos, float yaw, const Math::Vector<3, double>& vel);
 
     Weather::IAtmosphere* atmosphere_;  // what every part of the model queries
     // The airframe's upper hull points (the strut tops mirrored over the body
-    // origin) lie within hullReach_ of it, m; they can touch the ground only
-    // while the body is less than hullGate_ over the surface height.
+    // origin, fore and aft) lie within hullReach_ of it, m, with |x| <= hullX_,
+    // |z| <= hullZ_ and hullYlo_ <= y <= hullYhi_ (body axes). They can touch
+    // the ground only while the body is less than hullGate_ over the surface
+    // height, and the surface rises at most hullRise_ within hullReach_.
     double hullReach_;
     double hullGate_;
+    double hullRise_;
+    double hullX_, hullZ_, hullYlo_, hullYhi_;
 };
 
 }  // namespace Tobrin
