@@ -178,11 +178,11 @@ void AIHelicopterFM::copyParts(const AIHelicopterFM& o) {
 }
 
 void AIHelicopterFM::init(const AIHelicopterInit& r) {
-    // The helicopter's own parts are allocated first: a failure (a negative
-    // blade count) leaves the model as it was. A negative count is refused here rather
-    // than in new[]: some compilers pass it on as a huge size, which fails as
-    // bad_alloc (or aborts under a sanitizer) instead of the array-length
-    // exception, so every build now fails the same way.
+    // The helicopter's own parts are allocated first: a failure leaves the
+    // model as it was. Counts beyond the bounds are refused before anything
+    // is allocated: a negative one would reach new[] as a huge size on some
+    // compilers (bad_alloc, or an abort under a sanitizer), and a huge one
+    // took seconds and gigabytes before it failed.
     checkCounts(r);
     std::unique_ptr<double[]> blades(new double[r.bladesNum]);
     std::unique_ptr<AITurboshaft*[]> newEngines(new AITurboshaft*[r.enginesNum]());
