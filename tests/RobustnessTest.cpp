@@ -1,5 +1,6 @@
-// Regression cases for what fuzzing the public operations found: each test is
-// one finding, reduced to the calls that showed it.
+// Regression cases for what fuzzing the public operations found, and for what
+// a hostile host showed: each test is one finding, reduced to the calls that
+// showed it.
 #include <gtest/gtest.h>
 
 #include <cfloat>
