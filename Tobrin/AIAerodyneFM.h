@@ -58,12 +58,14 @@ enum AIFreezeState : std::int32_t {
 class TOBRIN_API AIAerodyneFM : public Optimizable {
 public:
     // Bounds of what the setters and placements take; a finite value beyond
-    // one is limited to it, far above any aircraft's.
+    // one is limited to it. They lie far above any aircraft's, but for the
+    // speed: above any helicopter's, and than aircraft fly near the ground
+    // (at 1000 m/s a helicopter's airframe and rotor forces diverged).
     static constexpr double kMaxFuel = 1e6;             // kg on board
     static constexpr double kMaxPayload = 1e6;          // kg added or removed by one setPayload call
     static constexpr double kMaxPayloadDistance = 100;  // m, each body-axes component of a payload point
     static constexpr double kMaxCoordinate = 1e7;       // m, each world component of a position or surface height
-    static constexpr double kMaxSpeed = 1000;           // m/s, each world component of a velocity
+    static constexpr double kMaxSpeed = 300;            // m/s, each world component of a velocity
 
     // step: the first step's length, s, until the model picks 0.006 or 0.02
     // itself; one that is not positive and finite gives 0.006.

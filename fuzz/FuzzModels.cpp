@@ -740,6 +740,9 @@ private:
                 const Vec vel = in_.vec(-100.0, 100.0);
                 const float yaw = in_.numf(-7.0, 7.0), pitch = in_.numf(-2.0, 2.0), roll = in_.numf(-4.0, 4.0);
                 if (s.heli && ++warmUps_ > kWarmUpBudget) break;
+                if (gTrace)
+                    std::fprintf(stderr, "   air start %a %a %a velocity %a %a %a attitude %a %a %a\n", pos.x, pos.y,
+                                 pos.z, vel.x, vel.y, vel.z, double(yaw), double(pitch), double(roll));
                 s.m->initAirStart(pos, vel, yaw, pitch, roll);
                 break;
             }

@@ -450,18 +450,30 @@ TEST(Robustness, SettersAndPlacementsLimitWhatTheyAreGiven) {
         TobrinTest::fly(h, 2.0);
         EXPECT_TRUE(heliFinite(h)) << bad;
     }
-    // 1e9-sized values: positions within 1e7 m, velocities within 1000 m/s.
+    // 1e9-sized values: positions within 1e7 m, velocities within 300 m/s.
     {
         AIHelicopterFM h;
         h.setFuel(500.0);
         h.initAirStart(Vec(1e9, -1e9, 0), Vec(1e9, 0, -1e9), 1e9f, 0, 0);
         EXPECT_EQ(h.getPosition(), Vec(1e7, -1e7, 0));
-        EXPECT_EQ(h.getVelocity_w(), Vec(1000, 0, -1000));
+        EXPECT_EQ(h.getVelocity_w(), Vec(300, 0, -300));
         for (int i = 0; i < 300; ++i) {
             h.simulate(1.0 / 60.0);
             h.setSurfaceProp(-1e9, Vec(0, 1, 0), Vec(), Vec(), 0.0f, 0.0f);
         }
         EXPECT_TRUE(heliFinite(h));
+    }
+    // Found by the fuzz harness with the velocity bound at 1000 m/s: a
+    // helicopter placed at 1e21 m/s nose down and rolled windmilled its rotor
+    // to twenty times its speed in the warm-up and then diverged.
+    {
+        AIHelicopterFM h;
+        h.setFuel(500.0);
+        h.initAirStart(Vec(-6331.65, 1450.13, 10000.0), Vec(1.18e21, -100.0, -100.0), -7.0f, -2.0f, -4.0f);
+        for (int i = 0; i < 1200; ++i) {
+            h.simulate(1.0 / 60.0);
+            ASSERT_TRUE(heliFinite(h)) << "frame " << i;
+        }
     }
 }
 
