@@ -12,9 +12,10 @@
 // the parts' own `atmosphere` members (AIGearPost::setAtmosphere) re-point one
 // part. An atmosphere must stay alive while any object holds it and is
 // stepped: a host may delete it once every object holding it is destroyed or
-// re-pointed. Construction, copying, destruction, init, the setters and the
-// getters never query it; simulate, setFreeze and a helicopter's
-// initAirStart and initHotStart (their engine and rotor warm-up) do.
+// re-pointed. Only simulate, setFreeze (which may run one step) and a
+// helicopter's initAirStart and initHotStart (their engine and rotor
+// warm-up) query it; construction, copying, destruction, init, the other
+// setters and the getters never do.
 #pragma once
 
 #include "Halvek/Export.h"
