@@ -297,6 +297,9 @@ AIHelicopterInit helicopterRecord(Input& in) {
     r.rotorPosX = around(in, r.rotorPosX, 0.2);
     r.rotorPosY = around(in, r.rotorPosY);
     r.enginesNum = engineCount(in);
+    // The library takes up to 64 engines; more than 8 of 1670 kW on a 7 t
+    // airframe (35 times a real power-to-weight ratio) is not a sound aircraft.
+    if (r.enginesNum > 8) in.taint = true;
     r.APU_RPM_Delay = in.field(0.0, 100.0, 0.0, 1e6);
     return r;
 }
@@ -560,6 +563,9 @@ private:
         a.density = wide(in_, 1.225, 0.01, 1000.0);
         for (double* w : {&a.wind.x, &a.wind.y, &a.wind.z}) *w = in_.field(-30.0, 30.0, -100.0, 100.0);
         a.category = in_.integer(0, 4);
+        if (gTrace)
+            std::fprintf(stderr, "   air %a K %a Pa %a kg/m^3 wind %a %a %a\n", a.temperature, a.pressure, a.density,
+                         a.wind.x, a.wind.y, a.wind.z);
         sound = !in_.taint;
         in_.taint = false;
     }
@@ -629,6 +635,15 @@ private:
     void build(Model& s, bool heli) {
         if (heli) {
             const AIHelicopterInit r = helicopterRecord(in_);
+            if (gTrace) {
+                traceRecord(r, 0.006);
+                std::fprintf(stderr,
+                             "   rotor: blades %d diam %a rpm %a inertia %a engine inertia %a chord %a thrust factor %a"
+                             " scheme %d engines %u hub %a %a tail %a %a %a\n",
+                             r.bladesNum, r.diam, r.rpm, r.rotorInertia, r.engineInertia, r.bladeChord,
+                             r.thrustFactor, int(r.rotorScheme), unsigned(r.enginesNum), r.rotorPosX, r.rotorPosY,
+                             r.tailPos_l.x, r.tailPos_l.y, r.tailPos_l.z);
+            }
             try {
                 std::unique_ptr<AIHelicopterFM> h(in_.flag() ? new AIHelicopterFM(r) : new AIHelicopterFM());
                 s.heli = h.get();
@@ -876,6 +891,7 @@ private:
                 const int frames = in_.count(1, 240);
                 const double throttle = in_.num(0.0, 1.0);
                 const double length = frameLength();
+                if (gTrace) std::fprintf(stderr, "   %d frames of %a s at throttle %a\n", frames, length, throttle);
                 for (int i = 0; i < frames; ++i) {
                     const double dt = charge(length);
                     if (std::isnan(dt)) break;
