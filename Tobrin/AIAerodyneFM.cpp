@@ -311,7 +311,13 @@ bool AIAerodyneFM::placeable(const Vec& pos, const Vec& vel, float yaw, float pi
 }
 
 Vec AIAerodyneFM::boundedPosition(const Vec& p) { return limited(p, kMaxCoordinate); }
-Vec AIAerodyneFM::boundedVelocity(const Vec& v) { return limited(v, kMaxSpeed); }
+// A speed beyond the bound keeps its direction. Components are limited first,
+// so that an infinite one (a turning deck's term may overflow) gives no NaN.
+Vec AIAerodyneFM::boundedVelocity(const Vec& v) {
+    const Vec c = limited(v, kMaxSpeed);
+    const double speed = Math::length(c);
+    return speed > kMaxSpeed ? c * (kMaxSpeed / speed) : c;
+}
 
 void AIAerodyneFM::setPositionState(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
     if (!placeable(pos, vel, yaw, pitch, roll)) return;

@@ -65,7 +65,7 @@ public:
     static constexpr double kMaxPayload = 1e6;          // kg added or removed by one setPayload call
     static constexpr double kMaxPayloadDistance = 100;  // m, each body-axes component of a payload point
     static constexpr double kMaxCoordinate = 1e7;       // m, each world component of a position or surface height
-    static constexpr double kMaxSpeed = 300;            // m/s, each world component of a velocity
+    static constexpr double kMaxSpeed = 300;            // m/s, the magnitude of a velocity
 
     // step: the first step's length, s, until the model picks 0.006 or 0.02
     // itself; one that is not positive and finite gives 0.006.
@@ -93,8 +93,8 @@ public:
     // yaw (about world up, + turns the nose from +x toward -z), pitch (nose
     // up +), roll (about body x): rad. The rest of the body's state is kept.
     // A placement with a NaN or an infinity in it is refused (nothing
-    // changes); position and velocity components are limited to
-    // +-kMaxCoordinate and +-kMaxSpeed.
+    // changes); position components are limited to +-kMaxCoordinate, the
+    // speed to kMaxSpeed (in the same direction).
     void setPositionState(const Math::Vector<3, double>& pos, const Math::Vector<3, double>& vel, float yaw,
                           float pitch, float roll);
     // In the air at the given attitude.

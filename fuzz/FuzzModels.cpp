@@ -767,6 +767,9 @@ private:
                 const Vec pos(in_.num(-1e4, 1e4), in_.num(-100.0, 3000.0), in_.num(-1e4, 1e4));
                 const float yaw = in_.numf(-7.0, 7.0);
                 const Vec vel = in_.vec(-10.0, 10.0);
+                if (gTrace)
+                    std::fprintf(stderr, "   ground start %a %a %a yaw %a velocity %a %a %a\n", pos.x, pos.y, pos.z,
+                                 double(yaw), vel.x, vel.y, vel.z);
                 if (code == 6) {
                     if (s.heli && ++warmUps_ > kWarmUpBudget) break;
                     s.m->initHotStart(pos, yaw, vel);

@@ -450,26 +450,43 @@ TEST(Robustness, SettersAndPlacementsLimitWhatTheyAreGiven) {
         TobrinTest::fly(h, 2.0);
         EXPECT_TRUE(heliFinite(h)) << bad;
     }
-    // 1e9-sized values: positions within 1e7 m, velocities within 300 m/s.
+    // 1e9-sized values: positions within 1e7 m, speeds within 300 m/s.
     {
         AIHelicopterFM h;
         h.setFuel(500.0);
         h.initAirStart(Vec(1e9, -1e9, 0), Vec(1e9, 0, -1e9), 1e9f, 0, 0);
         EXPECT_EQ(h.getPosition(), Vec(1e7, -1e7, 0));
-        EXPECT_EQ(h.getVelocity_w(), Vec(300, 0, -300));
+        const Vec v = h.getVelocity_w();
+        EXPECT_NEAR(v.x, 300.0 / std::sqrt(2.0), 1e-9);
+        EXPECT_EQ(v.y, 0.0);
+        EXPECT_NEAR(v.z, -300.0 / std::sqrt(2.0), 1e-9);
         for (int i = 0; i < 300; ++i) {
             h.simulate(1.0 / 60.0);
             h.setSurfaceProp(-1e9, Vec(0, 1, 0), Vec(), Vec(), 0.0f, 0.0f);
         }
         EXPECT_TRUE(heliFinite(h));
     }
-    // Found by the fuzz harness with the velocity bound at 1000 m/s: a
-    // helicopter placed at 1e21 m/s nose down and rolled windmilled its rotor
-    // to twenty times its speed in the warm-up and then diverged.
-    {
+    // Found by the fuzz harness: with the bound at 1000 m/s a helicopter
+    // placed at 1e21 m/s nose down and rolled windmilled its rotor to twenty
+    // times its speed in the warm-up and then diverged; with the bound on
+    // each component, one hot-started at 520 m/s 3 km below datum did too.
+    // The speed is now limited to 300 m/s.
+    const struct {
+        Vec pos, vel;
+        float yaw, pitch, roll;
+        bool hot;
+    } found[] = {
+        {Vec(-6331.65, 1450.13, 10000.0), Vec(1.18e21, -100.0, -100.0), -7.0f, -2.0f, -4.0f, false},
+        {Vec(-1e4, -3000.0, -1e4), Vec(-1.2e12, -1.2e12, -1.2e12), 1.5f, 0.0f, 0.0f, true},
+    };
+    for (const auto& k : found) {
         AIHelicopterFM h;
         h.setFuel(500.0);
-        h.initAirStart(Vec(-6331.65, 1450.13, 10000.0), Vec(1.18e21, -100.0, -100.0), -7.0f, -2.0f, -4.0f);
+        if (k.hot)
+            h.initHotStart(k.pos, k.yaw, k.vel);
+        else
+            h.initAirStart(k.pos, k.vel, k.yaw, k.pitch, k.roll);
+        EXPECT_NEAR(Math::length(h.getVelocity_w()), 300.0, 1e-9);
         for (int i = 0; i < 1200; ++i) {
             h.simulate(1.0 / 60.0);
             ASSERT_TRUE(heliFinite(h)) << "frame " << i;
