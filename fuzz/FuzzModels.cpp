@@ -269,6 +269,10 @@ AIHelicopterInit helicopterRecord(Input& in) {
     static_cast<AIAerodyneInit&>(r) = aerodyneRecord(in, 7000.0, 12000.0);
     // Rotor.
     r.bladesNum = bladeCount(in);
+    // Up to 100 blades are taken, and fly in a hover, but beyond 12 the
+    // rotor's response to the body's motion diverges in fast flight: no
+    // sound rotor has that many.
+    if (r.bladesNum > 12) in.taint = true;
     r.diam = wide(in, r.diam, 1.0, 40.0);
     r.rpm = wide(in, r.rpm, 30.0, 3000.0);
     if (in.flag()) r.rpm = -r.rpm;
