@@ -364,6 +364,16 @@ bool AIAerodyneFM::checkSurface(double& height, Vec& normal, Vec& velocity, cons
         (surfaceYawRate != 0.0f && !finite(surfaceCenter_w)))
         return false;
     height = clampCmd(height, -kMaxCoordinate, kMaxCoordinate);
+    // The gear pushes along the normal as given, so a normal far from unit
+    // length (1e219 came through once) scaled every contact force with it.
+    // One off by more than 1 % is made of unit length (scaled first, so that
+    // its length cannot overflow); a unit normal stays bit for bit.
+    const double big = std::fmax(std::fabs(normal.x), std::fmax(std::fabs(normal.y), std::fabs(normal.z)));
+    if (big > 0.0) {
+        const Vec u = normal / big;
+        const double len = Math::length(u) * big;
+        if (!(std::fabs(len - 1.0) <= 0.01)) normal = u / Math::length(u);
+    }
     if (!(normal.y > 0.0)) normal = Vec(0.0, 1.0, 0.0);
     velocity = boundedVelocity(velocity);
     return true;

@@ -111,9 +111,10 @@ public:
     // through surfaceCenter_w (x and z used) at surfaceYawRate (rad/s, positive
     // turns +x toward -z). surfaceYaw does not change the result.
     // A call with a NaN or an infinity in what it uses is refused and the last
-    // good surface stays; a normal with no upward part (zero, horizontal, or
-    // pointing down) is taken as level; height and velocity are limited like
-    // a placement. Where the aircraft is under that surface anyway (a strut
+    // good surface stays; a normal more than 1 % off unit length is made of
+    // unit length, one with no upward part (zero, horizontal, or pointing
+    // down) is taken as level; height and velocity are limited like a
+    // placement. Where the aircraft is under that surface anyway (a strut
     // bottomed with its top below it, or the airframe turned over onto it),
     // a stiff, damped, sliding contact holds it on the surface.
     virtual void setSurfaceProp(double height, Math::Vector<3, double> normal, Math::Vector<3, double> velocity,

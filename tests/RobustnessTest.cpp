@@ -285,9 +285,12 @@ TEST(Robustness, ASurfaceWithANaNOrAnInfinityIsRefusedAndTheLastGoodOneStays) {
 }
 
 // A zero, horizontal or downward normal gave no upward force at all, and the
-// aircraft fell through the ground. It is taken as level.
+// aircraft fell through the ground: it is taken as level. A normal of any
+// length scaled every contact force with it (the fuzzer sent 1e219): one off
+// unit length is made of unit length.
 TEST(Robustness, ANormalWithoutAnUpwardPartIsTakenAsLevel) {
-    for (const Vec& n : {Vec(), Vec(0, -1, 0), Vec(1, 0, 0), Vec(0.3, -0.9, 0.1)}) {
+    for (const Vec& n : {Vec(), Vec(0, -1, 0), Vec(1, 0, 0), Vec(0.3, -0.9, 0.1), Vec(0, 1e219, 0), Vec(0, 1e-300, 0),
+                         Vec(0, 2, 0)}) {
         AIAerodyneFM a;
         park(a);
         const Vec before = a.getPosition();
