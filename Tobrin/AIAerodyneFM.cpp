@@ -515,7 +515,8 @@ void AIAerodyneFM::doSimulate() {
 // once more fore and aft, (+-x, |y|, z). An aircraft on its side, on its
 // back or on its nose rests on these points instead of sinking through the
 // ground. Each has the stiff stop of a bottomed strut and slides with
-// Coulomb friction that never more than halves the sliding speed in a step.
+// Coulomb friction; together they never more than halve the sliding speed
+// in a step (each alone would, and a few together overshot).
 // The ground is the first main leg's.
 void AIAerodyneFM::hullContact() {
     constexpr double kHullFriction = 0.5;
@@ -530,33 +531,40 @@ void AIAerodyneFM::hullContact() {
     if (B.y - drop > g.surfaceHeight + hullRise_) return;
 
     const AIGearPost* posts[4] = {mainPost1, mainPost2, supportPost, supportPost2};
-    const Vec& n = g.surfaceNormal_w;
-    const double len = Math::length(n);
-    const Vec n_l = body->toBody(n / len);
-    const Vec s_l = body->toBody(g.surfaceVelocity_w);
+    const Vec nu = g.surfaceNormal_w / Math::length(g.surfaceNormal_w);
+    const Vec n_l = body->toBody(nu);
+    // The points under the plane, by depth along its normal.
+    Vec q[8];
+    double depth[8];
+    int n = 0;
     for (const AIGearPost* p : posts) {
         if (!p) continue;
         const Vec& t = p->strutTop_l;
         for (const double x : {t.x, -t.x}) {
-            const Vec q(x, std::fabs(t.y), t.z);
-            const Vec W = body->pointToWorld(q);
-            // Depth under the plane through (B.x, h, B.z), along its normal.
-            const double depth = (g.surfaceHeight - W.y) * n.y / len - ((W.x - B.x) * n.x + (W.z - B.z) * n.z) / len;
-            if (!(depth > 0.0)) continue;
-            const Vec r = body->calcSpeedInPoint_l(q) - s_l;
-            const double vn = Math::dot(r, n_l);
-            const double N = AIGearPost::stopLoad(*body, q, n_l, depth, vn);
-            if (!(N > 0.0)) continue;
-            Vec F = n_l * N;
-            const Vec slide = r - n_l * vn;
-            const double v = Math::length(slide);
-            if (v > 0.0) {
-                const double most = 0.5 * body->effectiveMass_l(q, slide / v) * v / step;
-                const double f = kHullFriction * N < most ? kHullFriction * N : most;
-                F -= slide * (f / v);
-            }
-            body->addForce_l(F, q);
+            const Vec c(x, std::fabs(t.y), t.z);
+            const Vec W = body->pointToWorld(c);
+            const double d = (g.surfaceHeight - W.y) * nu.y - ((W.x - B.x) * nu.x + (W.z - B.z) * nu.z);
+            if (!(d > 0.0)) continue;
+            q[n] = c;
+            depth[n++] = d;
         }
+    }
+    // Friction that together never more than halves the sliding speed in a step.
+    const Vec s_l = body->toBody(g.surfaceVelocity_w);
+    for (int i = 0; i < n; ++i) {
+        const Vec r = body->calcSpeedInPoint_l(q[i]) - s_l;
+        const double vn = Math::dot(r, n_l);
+        const double N = AIGearPost::stopLoad(*body, q[i], n_l, depth[i], vn);
+        if (!(N > 0.0)) continue;
+        Vec F = n_l * N;
+        const Vec slide = r - n_l * vn;
+        const double v = Math::length(slide);
+        if (v > 0.0) {
+            const double most = 0.5 / n * body->effectiveMass_l(q[i], slide / v) * v / step;
+            const double f = kHullFriction * N < most ? kHullFriction * N : most;
+            F -= slide * (f / v);
+        }
+        body->addForce_l(F, q[i]);
     }
 }
 

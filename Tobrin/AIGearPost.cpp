@@ -18,12 +18,14 @@ constexpr double kHoldSpeed = 0.1;     // m/s below which a tyre sticks
 constexpr double kHoldDrift = 0.01;    // m of drift that breaks a hold
 constexpr double kSpinDown = 4.0;      // m/s^2 of rim speed of a free wheel in the air
 constexpr double kCastorBack = -1.0;   // m rolled backwards before a castor swings round
-// Stiff stop: 5 Hz on the effective mass, critically damped both ways, so
-// that it holds without bouncing. At the 0.02 s step that is 0.63 rad a step,
-// well inside the integrator's limit of 2. Its spring counts no deeper than
-// 0.1 m, so a body buried deeper (placed under the ground) rises out at
-// about 1.6 m/s instead of being thrown out.
+// Stiff stop: 5 Hz on the effective mass, damped both ways at 0.4 of
+// critical. Each stop is tuned as if it held the body alone; a buried body
+// may rest on a dozen at once (struts and hull), whose dampers then add up,
+// and 0.4 keeps a dozen of them stable at the 6 ms step near the ground. Its
+// spring counts no deeper than 0.1 m, so a body buried deeper (placed under
+// the ground) rises out at about 4 m/s instead of being thrown out.
 constexpr double kStopOmega = 31.4;  // rad/s
+constexpr double kStopDamping = 0.4; // of critical
 constexpr double kStopDepth = 0.1;   // m beyond which the stop pushes no harder
 }  // namespace
 
@@ -31,7 +33,7 @@ double AIGearPost::stopLoad(const DynamicBody& b, const Vec& p_l, const Vec& n_l
     const double m = b.effectiveMass_l(p_l, n_l);
     if (!(m > 0.0)) return 0.0;
     const double x = depth < kStopDepth ? depth : kStopDepth;
-    return m * kStopOmega * (kStopOmega * x - 2.0 * vn);
+    return m * kStopOmega * (kStopOmega * x - 2.0 * kStopDamping * vn);
 }
 
 AIGearPost::AIGearPost(DynamicBody* b)
@@ -190,13 +192,14 @@ void AIGearPost::simulate(double dt) {
     // Strut force along the normal; the damper acts only while compressing.
     double N = std::pow(c, springExponent) * springStiffness + springPreload;
     if (vn < 0.0) N -= vn * damping;
+    force_l = N > 0.0 ? m * N : Vec();
     // Bottomed, with the strut top under the ground: the airframe itself
-    // would go in. The stop carries it, and the wheel feels its load.
+    // would go in, and the stop carries it. Its load stays out of the tyre's
+    // friction, whose explicit damper would not be stable under it.
     if (t < 0.0) {
         const double stop = stopLoad(*body, strutTop_l, m, -t, vn);
-        if (stop > 0.0) N += stop;
+        if (stop > 0.0) force_l += m * stop;
     }
-    force_l = N > 0.0 ? m * N : Vec();
 
     // Static hold: a tyre that has almost stopped is anchored where it stands.
     if (!staticHold && gLen < kHoldSpeed) {

@@ -117,7 +117,7 @@ public:
     // depth metres under the ground (along the unit normal n_l, body axes)
     // while moving along the normal at vn m/s (negative: into the ground): a
     // spring and a critical damper tuned to the body's effective mass at that
-    // point, so that they stay stable at the aircraft's step; the depth
+    // point (0.4 of critical), so that they stay stable at the aircraft's step; the depth
     // counts up to 0.1 m. Used by a bottomed strut and by the owner's hull
     // points. May be negative (the point leaves the ground faster than the
     // spring pushes); callers add only a positive load.

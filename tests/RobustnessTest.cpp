@@ -544,6 +544,22 @@ TEST(Robustness, AnAirframeStaysOnTheSurface) {
         EXPECT_LT(a.getPosition().y, 1.65) << "on its back";
         EXPECT_LT(std::fabs(a.getVelocity_w().y), 0.05) << "on its back";
     }
+    // Found by the fuzz harness: a helicopter on skids with a pair of support
+    // legs, never placed, so buried to its origin. A dozen stops held it at
+    // once; their dampers, each tuned as if alone, and the skids' friction
+    // under the stops' load together overshot and it diverged.
+    {
+        AIHelicopterInit r;
+        r.gearType = 0;
+        r.supportGearPos_l = Vec(4.95, -1.57, 1.5);
+        AIHelicopterFM h(r);
+        TobrinTest::levelGround(h);
+        for (int i = 0; i < 600; ++i) {
+            TobrinTest::fly(h, 1.0 / 60.0);
+            ASSERT_TRUE(heliFinite(h)) << "buried helicopter, frame " << i;
+        }
+        EXPECT_GT(h.getPosition().y, 1.0) << "buried helicopter";
+    }
 }
 
 // enginesNum = 100000000 took 20 s and 31 GB before it failed. Counts beyond
