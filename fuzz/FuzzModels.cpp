@@ -273,8 +273,8 @@ AIHelicopterInit helicopterRecord(Input& in) {
     // rotor's response to the body's motion diverges in fast flight: no
     // sound rotor has that many.
     if (r.bladesNum > 12) in.taint = true;
-    r.diam = wide(in, r.diam, 1.0, 40.0);
-    r.rpm = wide(in, r.rpm, 30.0, 3000.0);
+    r.diam = wide(in, r.diam, 7.0, 30.0);
+    r.rpm = wide(in, r.rpm, 100.0, 1000.0);
     if (in.flag()) r.rpm = -r.rpm;
     r.rotorInertia = wide(in, r.rotorInertia, 0.01, 1e5);
     r.engineInertia = around(in, r.engineInertia);
@@ -323,8 +323,8 @@ AIGearPostInit gearRecord(Input& in) {
 AIRotorInit rotorRecord(Input& in) {
     AIRotorInit r;
     r.bladesNum = in.integer(1, 8);
-    r.diam = wide(in, r.diam, 1.0, 40.0);
-    r.rpm = wide(in, r.rpm, 30.0, 3000.0);
+    r.diam = wide(in, r.diam, 7.0, 30.0);
+    r.rpm = wide(in, r.rpm, 100.0, 1000.0);
     if (in.flag()) r.rpm = -r.rpm;
     r.rotorInertia = wide(in, r.rotorInertia, 0.01, 1e5);
     r.engineInertia = around(in, r.engineInertia);
