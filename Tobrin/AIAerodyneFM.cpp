@@ -1,11 +1,13 @@
 #include "Tobrin/AIAerodyneFM.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <typeinfo>
 
 #include "Halvek/Angles.h"
 #include "Tobrin/AIHelicopterFM.h"
+#include "Halvek/Atmosphere.h"
 
 namespace Karvex {
 namespace Tobrin {
@@ -48,6 +50,13 @@ inline double clampCmd(double v, double lo, double hi) {
     return v > lo ? v : lo;
 }
 
+inline bool finite(const Vec& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Each component within +-bound.
+inline Vec limited(const Vec& v, double bound) {
+    return Vec(clampCmd(v.x, -bound, bound), clampCmd(v.y, -bound, bound), clampCmd(v.z, -bound, bound));
+}
+
 // A post pointing at a given body: copies of posts keep their source's body.
 AIGearPost* clonePost(const AIGearPost* src, DynamicBody* body) {
     if (!src) return nullptr;
@@ -86,7 +95,15 @@ AIAerodyneFM::AIAerodyneFM(const AIAerodyneInit& r, double s)
       stickZPos(0.0),
       rudderPos(0.0),
       throttlePos(0.0),
-      freeze(AIFreezeNone) {
+      freeze(AIFreezeNone),
+      atmosphere_(currentAtmosphere()),
+      hullReach_(0.0),
+      hullGate_(0.0),
+      hullRise_(0.0),
+      hullX_(0.0),
+      hullZ_(0.0),
+      hullYlo_(0.0),
+      hullYhi_(0.0) {
     std::unique_ptr<DynamicBody> b(new DynamicBody(step));
     std::unique_ptr<AIGearPost> m1(new AIGearPost(b.get()));
     std::unique_ptr<AIGearPost> m2(new AIGearPost(b.get()));
@@ -104,7 +121,15 @@ AIAerodyneFM::AIAerodyneFM(const AIAerodyneFM& o)
       mainPost1(nullptr),
       mainPost2(nullptr),
       supportPost(nullptr),
-      supportPost2(nullptr) {
+      supportPost2(nullptr),
+      atmosphere_(o.atmosphere_),
+      hullReach_(o.hullReach_),
+      hullGate_(o.hullGate_),
+      hullRise_(o.hullRise_),
+      hullX_(o.hullX_),
+      hullZ_(o.hullZ_),
+      hullYlo_(o.hullYlo_),
+      hullYhi_(o.hullYhi_) {
     std::unique_ptr<DynamicBody> b(new DynamicBody(*o.body));
     std::unique_ptr<AIGearPost> m1(clonePost(o.mainPost1, b.get()));
     std::unique_ptr<AIGearPost> m2(clonePost(o.mainPost2, b.get()));
@@ -159,6 +184,14 @@ void AIAerodyneFM::copyValues(const AIAerodyneFM& o) {
     rudderPos = o.rudderPos;
     throttlePos = o.throttlePos;
     freeze = o.freeze;
+    atmosphere_ = o.atmosphere_;
+    hullReach_ = o.hullReach_;
+    hullGate_ = o.hullGate_;
+    hullRise_ = o.hullRise_;
+    hullX_ = o.hullX_;
+    hullZ_ = o.hullZ_;
+    hullYlo_ = o.hullYlo_;
+    hullYhi_ = o.hullYhi_;
 }
 
 AIAerodyneFM::~AIAerodyneFM() {
@@ -228,6 +261,7 @@ void AIAerodyneFM::init(const AIAerodyneInit& r) {
             supportPost2->init(ps);
         else
             supportPost2 = new AIGearPost(body, ps);
+        supportPost2->setAtmosphere(atmosphere_);
         supportPost2->yawLim = kSupportYawLim;
         supportPost2->steeringCmd = supportPost->steeringCmd;  // a new pair steers as one
     } else {
@@ -239,14 +273,61 @@ void AIAerodyneFM::init(const AIAerodyneInit& r) {
         supportPost2 = nullptr;
     }
     supportPost->yawLim = kSupportYawLim;
+
+    // The upper hull: the strut tops mirrored over the body origin.
+    hullReach_ = hullX_ = hullZ_ = hullYhi_ = 0.0;
+    hullYlo_ = HUGE_VAL;
+    for (const AIGearPost* p : {mainPost1, mainPost2, supportPost, supportPost2}) {
+        if (!p) continue;
+        const Vec& t = p->strutTop_l;
+        hullReach_ = std::fmax(hullReach_, Math::length(t));
+        hullX_ = std::fmax(hullX_, std::fabs(t.x));
+        hullZ_ = std::fmax(hullZ_, std::fabs(t.z));
+        hullYlo_ = std::fmin(hullYlo_, std::fabs(t.y));
+        hullYhi_ = std::fmax(hullYhi_, std::fabs(t.y));
+    }
+    surfaceReach(mainPost1->surfaceNormal_w);
+}
+
+// How high over the surface the hull can reach it: hullGate_ along the
+// vertical from the body origin, hullRise_ the most the plane rises within
+// the hull's reach. The normal points up.
+void AIAerodyneFM::surfaceReach(const Vec& n) {
+    if (!(n.y > 0.0)) return;
+    hullGate_ = hullReach_ * Math::length(n) / n.y;
+    hullRise_ = hullReach_ * std::sqrt(n.x * n.x + n.z * n.z) / n.y;
+}
+
+void AIAerodyneFM::setAtmosphere(Weather::IAtmosphere* a) {
+    if (!a) return;
+    atmosphere_ = a;
+    for (AIGearPost* p : {mainPost1, mainPost2, supportPost, supportPost2})
+        if (p)
+            p->setAtmosphere(a);
 }
 
 // ---------------------------------------------------------------- placement
 
+// A placement with a NaN or an infinity in it is refused: the body stays
+// where it was. Finite values are limited to the placement bounds.
+bool AIAerodyneFM::placeable(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
+    return finite(pos) && finite(vel) && std::isfinite(yaw) && std::isfinite(pitch) && std::isfinite(roll);
+}
+
+Vec AIAerodyneFM::boundedPosition(const Vec& p) { return limited(p, kMaxCoordinate); }
+// A speed beyond the bound keeps its direction. Components are limited first,
+// so that an infinite one (a turning deck's term may overflow) gives no NaN.
+Vec AIAerodyneFM::boundedVelocity(const Vec& v) {
+    const Vec c = limited(v, kMaxSpeed);
+    const double speed = Math::length(c);
+    return speed > kMaxSpeed ? c * (kMaxSpeed / speed) : c;
+}
+
 void AIAerodyneFM::setPositionState(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
+    if (!placeable(pos, vel, yaw, pitch, roll)) return;
     DynamicState s = body->getDynamicState();
-    s.position = pos;
-    s.velocity = vel;
+    s.position = boundedPosition(pos);
+    s.velocity = boundedVelocity(vel);
     s.yaw = yaw;
     s.pitch = pitch;
     s.roll = roll;
@@ -264,9 +345,10 @@ void AIAerodyneFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) { pla
 void AIAerodyneFM::initColdStart(const Vec& pos, float yaw, const Vec& vel) { placeOnGear(pos, yaw, vel); }
 
 void AIAerodyneFM::placeOnGear(const Vec& pos, float yaw, const Vec& vel) {
+    if (!placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
     DynamicState s = body->getDynamicState();
-    s.position = pos;
-    s.velocity = vel;
+    s.position = boundedPosition(pos);
+    s.velocity = boundedVelocity(vel);
     s.yaw = yaw;
     // Main and support wheels, struts extended, on a level surface together.
     const double q = (mainPost1->pos_l.y - supportPost->pos_l.y) / (supportPost->pos_l.x - mainPost1->pos_l.x);
@@ -274,8 +356,36 @@ void AIAerodyneFM::placeOnGear(const Vec& pos, float yaw, const Vec& vel) {
     body->init(s);
 }
 
+// The ground the host reports is checked before any of it is stored: a
+// surface with a NaN or an infinity in what it uses (height, normal,
+// velocity, and the centre and rate of a turning deck) is refused, and the
+// posts keep the last good one. A normal without an upward part (zero,
+// horizontal or pointing down) cannot hold an aircraft up and is taken as
+// level. Heights and velocities are limited to the placement bounds.
+bool AIAerodyneFM::checkSurface(double& height, Vec& normal, Vec& velocity, const Vec& surfaceCenter_w,
+                                float surfaceYawRate) {
+    if (!std::isfinite(height) || !finite(normal) || !finite(velocity) || !std::isfinite(surfaceYawRate) ||
+        (surfaceYawRate != 0.0f && !finite(surfaceCenter_w)))
+        return false;
+    height = clampCmd(height, -kMaxCoordinate, kMaxCoordinate);
+    // The gear pushes along the normal as given, so a normal far from unit
+    // length (1e219 came through once) scaled every contact force with it.
+    // One off by more than 1 % is made of unit length (scaled first, so that
+    // its length cannot overflow); a unit normal stays bit for bit.
+    const double big = std::fmax(std::fabs(normal.x), std::fmax(std::fabs(normal.y), std::fabs(normal.z)));
+    if (big > 0.0) {
+        const Vec u = normal / big;
+        const double len = Math::length(u) * big;
+        if (!(std::fabs(len - 1.0) <= 0.01)) normal = u / Math::length(u);
+    }
+    if (!(normal.y > 0.0)) normal = Vec(0.0, 1.0, 0.0);
+    velocity = boundedVelocity(velocity);
+    return true;
+}
+
 void AIAerodyneFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec surfaceCenter_w, float surfaceYawRate,
                                   float /*surfaceYaw*/) {
+    if (!checkSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate)) return;
     AIGearPost* posts[4] = {mainPost1, mainPost2, supportPost, supportPost2};
     for (AIGearPost* p : posts) {
         if (!p) continue;
@@ -283,6 +393,7 @@ void AIAerodyneFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec s
         p->surfaceNormal_w = normal;
         p->surfaceVelocity_w = velocity;
     }
+    surfaceReach(normal);
     if (surfaceYawRate == 0.0f) return;
 
     // A turning deck moves each contact point at omega x d, omega along +y.
@@ -298,6 +409,8 @@ void AIAerodyneFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec s
         const double dz = wz - surfaceCenter_w.z;
         p->surfaceVelocity_w.x += w * dz;
         p->surfaceVelocity_w.z += -w * dx;
+        // A centre far away makes the deck fast there; no faster than the bound.
+        p->surfaceVelocity_w = boundedVelocity(p->surfaceVelocity_w);
     }
 }
 
@@ -320,32 +433,33 @@ void AIAerodyneFM::setFreeze(AIFreezeState state) {
     freeze = state;
 }
 
-// Non-finite commands are no commands: a NaN must not reach the body's state.
+// Setters limit what they are given (upper bound first); an infinity is
+// limited like any other value, a NaN is no command and changes nothing.
 void AIAerodyneFM::setPayload(double mass, const Vec& point_l) {
-    if (!std::isfinite(mass) || !std::isfinite(point_l.x) || !std::isfinite(point_l.y) ||
-        !std::isfinite(point_l.z))
-        return;
+    if (std::isnan(mass) || std::isnan(point_l.x) || std::isnan(point_l.y) || std::isnan(point_l.z)) return;
     const bool atMassCenter = point_l.x == kPayloadAtMassCenter && point_l.y == kPayloadAtMassCenter &&
                               point_l.z == kPayloadAtMassCenter;
-    body->changeMass__MassPos_l__MOI_l(mass, atMassCenter ? body->massCenter_l : point_l, Vec());
+    const double d = kMaxPayloadDistance;
+    const Vec p = atMassCenter ? body->massCenter_l
+                               : Vec(clampCmd(point_l.x, -d, d), clampCmd(point_l.y, -d, d), clampCmd(point_l.z, -d, d));
+    body->changeMass__MassPos_l__MOI_l(clampCmd(mass, -kMaxPayload, kMaxPayload), p, Vec());
 }
 
 void AIAerodyneFM::setFuel(double f) {
-    if (!std::isfinite(f)) return;
-    fuel = f < 0.0 ? 0.0 : f;
+    if (!std::isnan(f)) fuel = clampCmd(f, 0.0, kMaxFuel);
 }
 
 void AIAerodyneFM::setStickX(double x) {
-    if (std::isfinite(x)) stickXCmd = clampCmd(x, -1.0, 1.0);
+    if (!std::isnan(x)) stickXCmd = clampCmd(x, -1.0, 1.0);
 }
 void AIAerodyneFM::setStickZ(double z) {
-    if (std::isfinite(z)) stickZCmd = clampCmd(z, -1.0, 1.0);
+    if (!std::isnan(z)) stickZCmd = clampCmd(z, -1.0, 1.0);
 }
 void AIAerodyneFM::setRudder(double r) {
-    if (std::isfinite(r)) rudderCmd = clampCmd(r, -1.0, 1.0);
+    if (!std::isnan(r)) rudderCmd = clampCmd(r, -1.0, 1.0);
 }
 void AIAerodyneFM::setThrottle(double t) {
-    if (std::isfinite(t)) throttleCmd = clampCmd(t, 0.0, 1.0);
+    if (!std::isnan(t)) throttleCmd = clampCmd(t, 0.0, 1.0);
 }
 
 void AIAerodyneFM::setWheelBrakeOnOff(bool on) {
@@ -424,6 +538,8 @@ void AIAerodyneFM::doSimulate() {
         stepPost(*supportPost2, T);
         supportPost2->applyForces();
     }
+    if (body->position_w.y - mainPost1->surfaceHeight < hullGate_)
+        hullContact();
 
     // One integration, then clear every force added during this step.
     body->simulate(T);
@@ -459,6 +575,63 @@ void AIAerodyneFM::prefetchBaseParts() const {
 void AIAerodyneFM::prefetch() const {
     prefetchPart(this);
     prefetchBaseParts();
+}
+
+// The upper hull: each strut top mirrored over the body origin upward, and
+// once more fore and aft, (+-x, |y|, z). An aircraft on its side, on its
+// back or on its nose rests on these points instead of sinking through the
+// ground. Each has the stiff stop of a bottomed strut and slides with
+// Coulomb friction; together they never more than halve the sliding speed
+// in a step (each alone would, and a few together overshot).
+// The ground is the first main leg's.
+void AIAerodyneFM::hullContact() {
+    constexpr double kHullFriction = 0.5;
+    const AIGearPost& g = *mainPost1;
+    const Vec B = body->position_w;
+
+    // The common case, decided from the hull's extent: its lowest point lies
+    // above any height the surface reaches under it.
+    const Math::Matrix<3, float> M = body->getOrientation();
+    const double drop = hullX_ * std::fabs(double(M[0][1])) + hullZ_ * std::fabs(double(M[2][1])) -
+                        (M[1][1] >= 0.0f ? hullYlo_ : hullYhi_) * double(M[1][1]);
+    if (B.y - drop > g.surfaceHeight + hullRise_) return;
+
+    const AIGearPost* posts[4] = {mainPost1, mainPost2, supportPost, supportPost2};
+    const Vec nu = g.surfaceNormal_w / Math::length(g.surfaceNormal_w);
+    const Vec n_l = body->toBody(nu);
+    // The points under the plane, by depth along its normal.
+    Vec q[8];
+    double depth[8];
+    int n = 0;
+    for (const AIGearPost* p : posts) {
+        if (!p) continue;
+        const Vec& t = p->strutTop_l;
+        for (const double x : {t.x, -t.x}) {
+            const Vec c(x, std::fabs(t.y), t.z);
+            const Vec W = body->pointToWorld(c);
+            const double d = (g.surfaceHeight - W.y) * nu.y - ((W.x - B.x) * nu.x + (W.z - B.z) * nu.z);
+            if (!(d > 0.0)) continue;
+            q[n] = c;
+            depth[n++] = d;
+        }
+    }
+    // Friction that together never more than halves the sliding speed in a step.
+    const Vec s_l = body->toBody(g.surfaceVelocity_w);
+    for (int i = 0; i < n; ++i) {
+        const Vec r = body->calcSpeedInPoint_l(q[i]) - s_l;
+        const double vn = Math::dot(r, n_l);
+        const double N = AIGearPost::stopLoad(*body, q[i], n_l, depth[i], vn);
+        if (!(N > 0.0)) continue;
+        Vec F = n_l * N;
+        const Vec slide = r - n_l * vn;
+        const double v = Math::length(slide);
+        if (v > 0.0) {
+            const double most = 0.5 / n * body->effectiveMass_l(q[i], slide / v) * v / step;
+            const double f = kHullFriction * N < most ? kHullFriction * N : most;
+            F -= slide * (f / v);
+        }
+        body->addForce_l(F, q[i]);
+    }
 }
 
 // ---------------------------------------------------------------- read-back

@@ -27,6 +27,7 @@
 #include "Tobrin/AIGearPost.h"
 #include "Tobrin/Export.h"
 #include "Tobrin/Optimizable.h"
+#include "Weather/IAtmosphere.h"
 
 namespace Karvex {
 namespace Tobrin {
@@ -59,6 +60,16 @@ enum AIFreezeState : std::int32_t {
 
 class TOBRIN_API AIAerodyneFM : public Optimizable {
 public:
+    // Bounds of what the setters and placements take; a finite value beyond
+    // one is limited to it. They lie far above any aircraft's, but for the
+    // speed: above any helicopter's, and than aircraft fly near the ground
+    // (at 1000 m/s a helicopter's airframe and rotor forces diverged).
+    static constexpr double kMaxFuel = 1e6;             // kg on board
+    static constexpr double kMaxPayload = 1e6;          // kg added or removed by one setPayload call
+    static constexpr double kMaxPayloadDistance = 100;  // m, each body-axes component of a payload point
+    static constexpr double kMaxCoordinate = 1e7;       // m, each world component of a position or surface height
+    static constexpr double kMaxSpeed = 300;            // m/s, the magnitude of a velocity
+
     // step: the first step's length, s, until the model picks 0.006 or 0.02
     // itself; one that is not positive and finite gives 0.006.
     explicit AIAerodyneFM(double step = 0.006);
@@ -72,6 +83,15 @@ public:
     // every leg to half its stroke.
     void init(const AIAerodyneInit& r);
 
+    // The atmosphere every part of this model queries (the gear posts for the
+    // surface category here; a helicopter's rotor, engines and airframe too):
+    // sAtmosphere as it was when the model was built, until this call
+    // re-points the whole model. A copy keeps its source's atmosphere. A null
+    // pointer is ignored. The atmosphere must stay alive as long as any call
+    // that steps the model can reach it (see Halvek/Atmosphere.h).
+    void setAtmosphere(Weather::IAtmosphere* atmosphere);
+    Weather::IAtmosphere* getAtmosphere() const { return atmosphere_; }
+
     // --- placement. pos: body origin, world axes, m; vel: world axes, m/s;
     // yaw (about world up, + turns the nose from +x toward -z, to the left),
     // pitch (nose up +), roll (about body x, + right side down): rad. The rest
@@ -79,6 +99,9 @@ public:
     // Mind the argument order: setPositionState and initAirStart take
     // (pos, vel, yaw, pitch, roll); initHotStart and initColdStart take
     // (pos, yaw, vel), the yaw before the velocity.
+    // A placement with a NaN or an infinity in it is refused (nothing
+    // changes); position components are limited to +-kMaxCoordinate, the
+    // speed to kMaxSpeed (in the same direction).
     void setPositionState(const Math::Vector<3, double>& pos, const Math::Vector<3, double>& vel, float yaw,
                           float pitch, float roll);
     // In the air at the given attitude.
@@ -94,10 +117,16 @@ public:
     // stored as given), velocity (m/s, world), and a turn about the vertical
     // through surfaceCenter_w (x and z used) at surfaceYawRate (rad/s, positive
     // turns +x toward -z). surfaceYaw does not change the result.
-    // The normal must be a unit vector with an upward part: the model does not
-    // normalise it. A normal of length L scales each strut's spring force by L
-    // and its damper by L^2 and skews the friction; one whose upward part is
-    // 0.999 or more is taken as level ground, whatever its length.
+    // The normal should be a unit vector with an upward part. One within 1 %
+    // of unit length is used as given (its length scales each strut's spring
+    // force, its square the damper); one further off is made of unit length;
+    // one with no upward part (zero, horizontal, or pointing down) is taken
+    // as level; one whose upward part is 0.999 or more counts as level ground
+    // for the gear's geometry. A call with a NaN or an infinity in what it
+    // uses is refused and the last good surface stays; height and velocity
+    // are limited like a placement. Where the aircraft is under that surface
+    // anyway (a strut bottomed with its top below it, or the airframe turned
+    // over onto it), a stiff, damped, sliding contact holds it on the surface.
     virtual void setSurfaceProp(double height, Math::Vector<3, double> normal, Math::Vector<3, double> velocity,
                                 Math::Vector<3, double> surfaceCenter_w, float surfaceYawRate, float surfaceYaw);
 
@@ -124,10 +153,14 @@ public:
     AIFreezeState getFreeze() const { return freeze; }
     // Adds mass kg (negative removes) at point_l (body axes, m); (99999.9,
     // 99999.9, 99999.9) means the current mass centre. Inertia is not changed.
+    // mass is limited to +-kMaxPayload, each component of the point to
+    // +-kMaxPayloadDistance. Removing more than the body weighs leaves a body
+    // without positive mass, which coasts.
     void setPayload(double mass, const Math::Vector<3, double>& point_l);
-    // Fuel on board, kg (negative gives 0); the body's mass follows in the next step.
+    // Fuel on board, kg, limited to 0..kMaxFuel; the body's mass follows in the next step.
     void setFuel(double fuel);
-    // Commands, clamped to their range; the positions follow them with a lag
+    // Commands, limited to their range (an infinity too; a NaN is ignored and
+    // the last value kept); the positions follow them with a lag
     // (getStickXPos and the others). The base model applies no control force:
     // the senses are those the helicopter gives them.
     void setStickX(double x);          // fore-and-aft stick, -1..1, + pulls back: nose up
@@ -228,6 +261,14 @@ protected:
     // post of a class derived from AIGearPost gets its own simulate.
     static void stepPost(AIGearPost& post, double dt);
 
+    // Every argument of a placement is finite.
+    static bool placeable(const Math::Vector<3, double>& pos, const Math::Vector<3, double>& vel, float yaw,
+                          float pitch, float roll);
+    // False for a surface that setSurfaceProp refuses; otherwise limits the
+    // height and velocity and makes the normal one that points up.
+    static bool checkSurface(double& height, Math::Vector<3, double>& normal, Math::Vector<3, double>& velocity,
+                             const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
+
     // --- owned parts
     DynamicBody* body;         // the rigid body
     AIGearPost* mainPost1;     // main leg at z = -|z|; gear index 1
@@ -256,7 +297,22 @@ protected:
 
 private:
     void copyValues(const AIAerodyneFM& o);
+    static Math::Vector<3, double> boundedPosition(const Math::Vector<3, double>& p);
+    static Math::Vector<3, double> boundedVelocity(const Math::Vector<3, double>& v);
+    void hullContact();
+    void surfaceReach(const Math::Vector<3, double>& normal);
     void placeOnGear(const Math::Vector<3, double>& pos, float yaw, const Math::Vector<3, double>& vel);
+
+    Weather::IAtmosphere* atmosphere_;  // what every part of the model queries
+    // The airframe's upper hull points (the strut tops mirrored over the body
+    // origin, fore and aft) lie within hullReach_ of it, m, with |x| <= hullX_,
+    // |z| <= hullZ_ and hullYlo_ <= y <= hullYhi_ (body axes). They can touch
+    // the ground only while the body is less than hullGate_ over the surface
+    // height, and the surface rises at most hullRise_ within hullReach_.
+    double hullReach_;
+    double hullGate_;
+    double hullRise_;
+    double hullX_, hullZ_, hullYlo_, hullYhi_;
 };
 
 }  // namespace Tobrin

@@ -18,7 +18,23 @@ constexpr double kHoldSpeed = 0.1;     // m/s below which a tyre sticks
 constexpr double kHoldDrift = 0.01;    // m of drift that breaks a hold
 constexpr double kSpinDown = 4.0;      // m/s^2 of rim speed of a free wheel in the air
 constexpr double kCastorBack = -1.0;   // m rolled backwards before a castor swings round
+// Stiff stop: 5 Hz on the effective mass, damped both ways at 0.4 of
+// critical. Each stop is tuned as if it held the body alone; a buried body
+// may rest on a dozen at once (struts and hull), whose dampers then add up,
+// and 0.4 keeps a dozen of them stable at the 6 ms step near the ground. Its
+// spring counts no deeper than 0.1 m, so a body buried deeper (placed under
+// the ground) rises out at about 4 m/s instead of being thrown out.
+constexpr double kStopOmega = 31.4;  // rad/s
+constexpr double kStopDamping = 0.4; // of critical
+constexpr double kStopDepth = 0.1;   // m beyond which the stop pushes no harder
 }  // namespace
+
+double AIGearPost::stopLoad(const DynamicBody& b, const Vec& p_l, const Vec& n_l, double depth, double vn) {
+    const double m = b.effectiveMass_l(p_l, n_l);
+    if (!(m > 0.0)) return 0.0;
+    const double x = depth < kStopDepth ? depth : kStopDepth;
+    return m * kStopOmega * (kStopOmega * x - 2.0 * kStopDamping * vn);
+}
 
 AIGearPost::AIGearPost(DynamicBody* b)
     : body(b),
@@ -49,7 +65,8 @@ AIGearPost::AIGearPost(DynamicBody* b)
       surfaceNormal_w(0.0, 1.0, 0.0),
       surfaceVelocity_w(),
       normalForce(0.0),
-      steeringCmd(0.0) {}
+      steeringCmd(0.0),
+      atmosphere_(currentAtmosphere()) {}
 
 AIGearPost::AIGearPost(DynamicBody* b, const AIGearPostInit& p) : AIGearPost(b) { init(p); }
 
@@ -185,6 +202,17 @@ void AIGearPost::stepFull(double dt) {
     if (vn < 0.0) N -= vn * damping;
     force_l = N > 0.0 ? m * N : Vec();
     normalForce = N > 0.0 ? N : 0.0;
+    // Bottomed, with the strut top under the ground: the airframe itself
+    // would go in, and the stop carries it. Its load stays out of the tyre's
+    // friction, whose explicit damper would not be stable under it; the leg's
+    // load read-out includes it.
+    if (t < 0.0) {
+        const double stop = stopLoad(*body, strutTop_l, m, -t, vn);
+        if (stop > 0.0) {
+            force_l += m * stop;
+            normalForce += stop;
+        }
+    }
 
     // Static hold: a tyre that has almost stopped is anchored where it stands.
     if (!staticHold && gLen < kHoldSpeed) {
@@ -248,7 +276,7 @@ void AIGearPost::stepFull(double dt) {
 
     // Ground surface: wet, icy or soft ground grips less.
     double k = 1.0;
-    switch (sAtmosphere->getSurfaceCategory(Vec())) {
+    switch (atmosphere_->getSurfaceCategory(Vec())) {
         case 1: k = double(0.7f); break;
         case 2: k = double(0.6f); break;
         case 3: k = double(0.75f); break;

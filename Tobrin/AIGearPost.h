@@ -22,6 +22,7 @@
 #include "Halvek/Randomizer.h"
 #include "Math/Vector.h"
 #include "Tobrin/Export.h"
+#include "Weather/IAtmosphere.h"
 
 namespace Karvex {
 namespace Tobrin {
@@ -132,7 +133,27 @@ public:
     // The configuration as a record (no dynamic state).
     AIGearPostInit getAIGearPostState() const;
 
-    // One contact step of dt seconds (the owner's step).
+    // The atmosphere asked for the surface category: sAtmosphere when the
+    // post was built, or the one set here (a null pointer is ignored). A copy
+    // keeps its source's. Its owner keeps it the same as its own.
+    void setAtmosphere(Weather::IAtmosphere* atmosphere) {
+        if (atmosphere) atmosphere_ = atmosphere;
+    }
+    Weather::IAtmosphere* getAtmosphere() const { return atmosphere_; }
+
+    // Load, N, of the stiff stop that holds a body point which has gone
+    // depth metres under the ground (along the unit normal n_l, body axes)
+    // while moving along the normal at vn m/s (negative: into the ground): a
+    // spring and a critical damper tuned to the body's effective mass at that
+    // point (0.4 of critical), so that they stay stable at the aircraft's step; the depth
+    // counts up to 0.1 m. Used by a bottomed strut and by the owner's hull
+    // points. May be negative (the point leaves the ground faster than the
+    // spring pushes); callers add only a positive load.
+    static double stopLoad(const DynamicBody& body, const Math::Vector<3, double>& p_l,
+                           const Math::Vector<3, double>& n_l, double depth, double vn);
+
+    // One contact step of dt seconds (the owner's step). A strut bottomed
+    // with its top under the ground adds the stiff stop at its top.
     virtual void simulate(double dt);
     // Hands the force of the last step to the body, at the strut top. A post
     // in the air has no force to hand over; adding exact zeros would leave the
@@ -150,6 +171,8 @@ private:
     // having changed nothing, where the full step must run.
     bool stepResting();
     void stepFull(double dt);
+
+    Weather::IAtmosphere* atmosphere_;
 };
 
 inline bool AIGearPost::stepResting() {

@@ -40,7 +40,7 @@ AIHAirplane::AIHAirplane(DynamicBody* b) : AIHAirplane(b, AIHAirplaneInit()) {}
 
 AIHAirplane::AIHAirplane(DynamicBody* b, const AIHAirplaneInit& p)
     : Optimizable(kStep),
-      atmosphere(sAtmosphere),
+      atmosphere(currentAtmosphere()),
       body(b),
       force_l(),
       moment_l(),
@@ -88,6 +88,7 @@ void AIHAirplane::doSimulate() {
 
     double pressure = 0.0, temperature = 0.0, soundSpeed = 0.0, rho = 0.0;
     atmosphere->getAirState(B, &pressure, &temperature, &soundSpeed, &rho);
+    rho = Weather::usableDensity(rho);
 
     // The body's state as the three contributions read it, taken once: the
     // body does not move during a recomputation. v_l + w_l x p is what

@@ -83,6 +83,7 @@ AIHelicopterFM::AIHelicopterFM(const AIHelicopterInit& r)
       bladeIFCount(0),
       tailLost(false) {
     try {
+        checkCounts(r);
         airplane = new AIHAirplane(body);
         rotor = new AIRotor(body);
         engines = new AITurboshaft*[r.enginesNum]();
@@ -177,16 +178,19 @@ void AIHelicopterFM::copyParts(const AIHelicopterFM& o) {
 }
 
 void AIHelicopterFM::init(const AIHelicopterInit& r) {
-    // The helicopter's own parts are allocated first: a failure (a negative
-    // blade count) leaves the model as it was. A negative count is refused here rather
-    // than in new[]: some compilers pass it on as a huge size, which fails as
-    // bad_alloc (or aborts under a sanitizer) instead of the array-length
-    // exception, so every build now fails the same way.
-    if (r.bladesNum < 0) throw std::bad_array_new_length();
+    // The helicopter's own parts are allocated first: a failure leaves the
+    // model as it was. Counts beyond the bounds are refused before anything
+    // is allocated: a negative one would reach new[] as a huge size on some
+    // compilers (bad_alloc, or an abort under a sanitizer), and a huge one
+    // took seconds and gigabytes before it failed.
+    checkCounts(r);
     std::unique_ptr<double[]> blades(new double[r.bladesNum]);
     std::unique_ptr<AITurboshaft*[]> newEngines(new AITurboshaft*[r.enginesNum]());
     std::unique_ptr<std::unique_ptr<AITurboshaft>[]> owners(new std::unique_ptr<AITurboshaft>[r.enginesNum]);
-    for (std::uint32_t i = 0; i < r.enginesNum; ++i) owners[i].reset(new AITurboshaft(body, r));
+    for (std::uint32_t i = 0; i < r.enginesNum; ++i) {
+        owners[i].reset(new AITurboshaft(body, r));
+        owners[i]->atmosphere = getAtmosphere();
+    }
     // A nose wheel ahead of the origin leaves the tail unprotected: a skid.
     // The support leg (single or pair) will stand at the record's x.
     std::unique_ptr<AIGearPost> tail;
@@ -200,6 +204,7 @@ void AIHelicopterFM::init(const AIHelicopterInit& r) {
         p.damping = 100000.0;
         p.wheelRadius = 0.0;
         tail.reset(new AIGearPost(body, p));
+        tail->setAtmosphere(getAtmosphere());
     }
 
     // Body and gear first: the airframe's fore point depends on them.
@@ -227,18 +232,46 @@ void AIHelicopterFM::init(const AIHelicopterInit& r) {
 
     delete tailGearPost;
     tailGearPost = tail.release();
-    // The body has its boom again.
-    tailLost = false;
 
+    // A whole helicopter again: the body has its boom back (the base's init
+    // gave it the record's mass), so the tail, the rotor, the blades and the
+    // wheels are whole too. Leaving the old damage in place gave a model
+    // with its tail's mass but not its tail, and a rotor that still shook.
+    tailLost = false;
+    airplane->tailBroken = false;
+    rotor->destroyed = false;
+    for (AIGearPost* p : {mainPost1, mainPost2, supportPost, supportPost2})
+        if (p) p->wheelIntegrity = 1.0;
     delete[] bladeIF;
     bladeIFCount = r.bladesNum;
     bladeIF = blades.release();
     for (int i = 0; i < bladeIFCount; ++i) bladeIF[i] = 1.0;
+    rotorIF = 1.0;
+}
+
+void AIHelicopterFM::checkCounts(const AIHelicopterInit& r) {
+    if (r.bladesNum < 0 || r.bladesNum > kMaxBlades || r.enginesNum > kMaxEngines) throw std::bad_array_new_length();
+}
+
+void AIHelicopterFM::setAtmosphere(Weather::IAtmosphere* a) {
+    AIAerodyneFM::setAtmosphere(a);
+    partsFollowAtmosphere();
+}
+
+// The base's setAtmosphere, reached through an AIAerodyneFM, re-points only
+// the base's parts; the helicopter's follow before any of them queries it.
+void AIHelicopterFM::partsFollowAtmosphere() {
+    Weather::IAtmosphere* a = getAtmosphere();
+    airplane->atmosphere = a;
+    rotor->atmosphere = a;
+    for (std::uint32_t i = 0; i < enginesNum; ++i) engines[i]->atmosphere = a;
+    if (tailGearPost) tailGearPost->setAtmosphere(a);
 }
 
 // ---------------------------------------------------------------- start modes, surface, power
 
 void AIHelicopterFM::initAirStart(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
+    if (!placeable(pos, vel, yaw, pitch, roll)) return;
     setPositionState(pos, vel, yaw, pitch, roll);
     // The warm-up needs the rotor's height here, over the ground the legs
     // know (the last one reported, or height 0 before any report), not the
@@ -254,6 +287,7 @@ void AIHelicopterFM::initAirStart(const Vec& pos, const Vec& vel, float yaw, flo
 }
 
 void AIHelicopterFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) {
+    if (!placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
     AIAerodyneFM::initHotStart(pos, yaw, vel);
     for (std::uint32_t i = 0; i < enginesNum; ++i) {
         engines[i]->mode = 1;
@@ -264,6 +298,7 @@ void AIHelicopterFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) {
 }
 
 void AIHelicopterFM::initColdStart(const Vec& pos, float yaw, const Vec& vel) {
+    if (!placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
     AIAerodyneFM::initColdStart(pos, yaw, vel);
     rotor->brake = true;
 }
@@ -271,6 +306,8 @@ void AIHelicopterFM::initColdStart(const Vec& pos, float yaw, const Vec& vel) {
 // 30 s of engine and rotor time, so that the first step starts from a running
 // power plant. No tail-rotor share, no transmission loss, no fuel, no force.
 void AIHelicopterFM::warmUp() {
+    if (rotor->atmosphere != getAtmosphere())
+        partsFollowAtmosphere();
     double t = 0.0;
     do {
         double P = 0.0;
@@ -287,6 +324,7 @@ void AIHelicopterFM::warmUp() {
 
 void AIHelicopterFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec surfaceCenter_w, float surfaceYawRate,
                                     float surfaceYaw) {
+    if (!checkSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate)) return;
     const Vec& B = body->position_w;
     setRotorHeight(height);
     airplane->surfacePoint_w = Vec(B.x, height, B.z);
@@ -404,8 +442,7 @@ void AIHelicopterFM::loseTail() {
     // Mass of the tail boom, growing with the cube of its length.
     const double x = airplane->tailPos_l.x;
     double m = 0.0;
-    if (rotorScheme == RotorSchemeTailRotor)
-        m = 100.0 * std::pow(x / -10.7, 3.0);
+    if (rotorScheme == RotorSchemeTailRotor) m = 100.0 * std::pow(x / -10.7, 3.0);
     else if (rotorScheme == RotorSchemeBalanced)
         m = 70.0 * std::pow(x / -7.245, 3.0);
     body->changeMass__MassPos_l__MOI_l(-m, airplane->tailPos_l, Vec());
@@ -427,6 +464,7 @@ void AIHelicopterFM::loseTail() {
 
 void AIHelicopterFM::doSimulate() {
     if (freeze == AIFreezeAll) return;
+    if (rotor->atmosphere != getAtmosphere()) partsFollowAtmosphere();
     const double dt = step;
 
     // Fuel exhaustion stops the power plant.
@@ -470,10 +508,15 @@ void AIHelicopterFM::doSimulate() {
     rotor->enginesEngaged = engaged;
     rotor->simulate(dt);
     rotorPhase += rotor->omega * dt;
-    if (rotorPhase >= kTwoPi)
+    if (rotorPhase >= kTwoPi) {
         rotorPhase -= kTwoPi;
-    else if (rotorPhase < 0.0)
+        // More than a turn in one step: only a rotor far beyond its speed.
+        if (rotorPhase >= kTwoPi) rotorPhase = std::fmod(rotorPhase, kTwoPi);
+    } else if (rotorPhase < 0.0) {
         rotorPhase += kTwoPi;
+        if (rotorPhase < 0.0) rotorPhase = std::fmod(rotorPhase, kTwoPi) + kTwoPi;
+        if (rotorPhase >= kTwoPi) rotorPhase = 0.0;
+    }
 
     // Air-relative velocity, with the airframe's latest wind.
     const Vec va = body->getVelocity_l() - airplane->wind_l;

@@ -49,6 +49,13 @@ struct TOBRIN_API AIHelicopterInit : AIAerodyneInit, AIRotorInit, AITurboshaftIn
 
 class TOBRIN_API AIHelicopterFM : public AIAerodyneFM {
 public:
+    // Largest counts a record may ask for, far above any rotorcraft's (eight
+    // blades, three engines). A record beyond them, or with a negative blade
+    // count, is refused with std::bad_array_new_length, the one exception the
+    // library throws itself (beside std::bad_alloc when memory runs out).
+    static constexpr int kMaxBlades = 100;
+    static constexpr std::uint32_t kMaxEngines = 64;
+
     AIHelicopterFM();
     explicit AIHelicopterFM(const AIHelicopterInit& init);
     AIHelicopterFM(const AIHelicopterFM& other);
@@ -57,9 +64,17 @@ public:
 
     // Re-initialises the whole helicopter: base, airframe and rotor
     // parameters, fresh engines, tail skid and blade table. Keeps the APU, the
-    // start sequence, the rotor phase and the rotor's flags. A negative blade
-    // count fails with the standard allocation exception.
+    // start sequence, the rotor phase and the rotor's brake and fixed flags;
+    // every damage is undone (blades, rotor integrity, a destroyed rotor, the
+    // tail, the wheels). A count beyond the bounds above fails with
+    // std::bad_array_new_length and leaves the model as it was.
     void init(const AIHelicopterInit& init);
+
+    // Re-points the whole helicopter, airframe, rotor, engines and every gear
+    // post, to one atmosphere (see AIAerodyneFM::setAtmosphere; the base's,
+    // called on a helicopter, reaches these parts too before they next query
+    // the air).
+    void setAtmosphere(Weather::IAtmosphere* atmosphere);
 
     // Arguments as for the aerodyne (world axes, m, m/s, rad); the air start
     // takes (pos, vel, yaw, pitch, roll), the ground starts (pos, yaw, vel).
@@ -169,6 +184,8 @@ private:
     void loseTail();
     void copyParts(const AIHelicopterFM& o);
     void releaseParts();
+    void partsFollowAtmosphere();
+    static void checkCounts(const AIHelicopterInit& r);
     int bladeIFCount;  // length of bladeIF
     bool tailLost;     // the boom's mass has gone since the last init
 };

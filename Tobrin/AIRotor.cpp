@@ -22,6 +22,8 @@ constexpr int kHalvingPasses = 20;     // passes that average the estimate with 
 constexpr int kPasses = 40;            // all passes; the rest move the estimate by kDamping only
 constexpr double kDamping = 0.02;
 constexpr double kFlowTolerance = 0.001;  // m/s
+constexpr double kFlowBound = 1000.0;     // m/s, far beyond any induced velocity
+constexpr int kBisections = 60;
 
 // Root of the momentum quartic: bracket, then Newton.
 constexpr double kBracketWidth = 2.0;  // m/s
@@ -40,6 +42,7 @@ constexpr double kBrakeBelow = 0.2;        // relative speed under which the bra
 constexpr double kOmegaBias = 0.001;       // rad/s, keeps the drive torque finite at rest
 constexpr double kDriveCapSlope = 16.5;    // the drive torque is capped below ~6 % of the nominal speed
 constexpr double kDriveCapBias = 0.000001;
+constexpr double kSettleSpeed = 0.1;       // of the nominal speed: see the torque balance
 
 // Ground effect on the aerodynamic torque, in single precision.
 constexpr double kGroundEffectHeight = 15.0;  // m
@@ -58,7 +61,7 @@ AIRotor::AIRotor(DynamicBody* b)
       destroyed(false),
       fixed(false),
       heightAboveGround(0.0),
-      atmosphere(sAtmosphere),
+      atmosphere(currentAtmosphere()),
       body(b),
       thrust(0.0),
       flowVelocity(0.0),
@@ -239,6 +242,24 @@ inline double rotorInductiveSpeed(const Disc& k, double T, int& bracket) {
     return T > 0.0 ? x : -x;
 }
 
+// The flow v in [-kFlowBound, kFlowBound] where the induced velocity of the
+// thrust at v equals v: that difference is positive at the lower end (air
+// driven up through the disc gives a large positive thrust) and negative at
+// the upper one. blade: the blade element at the flow found.
+inline double bisectFlow(const Disc& k, int& bracket, BladeElement& blade) {
+    double lo = -kFlowBound, hi = kFlowBound;
+    for (int i = 0; i < kBisections; ++i) {
+        const double v = 0.5 * (lo + hi);
+        if (rotorInductiveSpeed(k, rotorThrust(k, v).L, bracket) > v)
+            lo = v;
+        else
+            hi = v;
+    }
+    const double v = 0.5 * (lo + hi);
+    blade = rotorThrust(k, v);
+    return v;
+}
+
 }  // namespace
 
 void AIRotor::doSimulate() {
@@ -255,6 +276,7 @@ void AIRotor::doSimulate() {
     wind_l = Math::rotate(body->getOrientationT(), w);
     double pressure = 0.0, temperature = 0.0, soundSpeed = 0.0;
     atmosphere->getAirState(body->position_w, &pressure, &temperature, &soundSpeed, &airDensity);
+    airDensity = Weather::usableDensity(airDensity);
 
     // Relative air and the inflow angle against the shaft.
     const Vec r = wind_l - body->getVelocity_l();
@@ -302,6 +324,12 @@ void AIRotor::doSimulate() {
         if (std::fabs(t - flow) <= kFlowTolerance)
             break;
     }
+    // With a great many blades or very dense air the thrust reacts so
+    // strongly to the flow that the iteration above runs away (to huge values
+    // and then NaN). Far beyond any real induced velocity, the flow is found
+    // again by bisection, which cannot run away.
+    if (!(std::fabs(flow) < kFlowBound) || !std::isfinite(blade.L))
+        flow = bisectFlow(disc, bracket, blade);
     thrust = blade.L;
     flowVelocity = flow;
     bracketHint_ = bracket;
@@ -340,8 +368,21 @@ void AIRotor::doSimulate() {
         }
     }
 
+    // The aerodynamic torque grows about as omega^2, so it changes by about
+    // 2*Qa/omega per rad/s. An explicit step longer than J over that rate
+    // overshoots the speed where the torques balance, and from twice as long
+    // on each step overshoots more than the last: a light rotor, dense air or
+    // a great many blades diverged. Such a step is taken with the inertia
+    // raised to what just reaches the balance; for any ordinary rotor the
+    // bound lies tens of times above its inertia and changes nothing. Below a
+    // tenth of the nominal speed the torque no longer follows omega^2 (the
+    // inflow carries it), so the rate is taken as at that speed.
     torque = (1.0 - double(k)) * Qa;
-    const double J = double(enginesEngaged) * engineInertia + Jr;
+    double J = double(enginesEngaged) * engineInertia + Jr;
+    const double slow = kSettleSpeed * omegaNom;
+    const double settle = step * 2.0 * std::fabs(torque) / (B > slow ? B : slow);
+    if (settle > J)
+        J = settle;
     omega = std::max(0.0, omega + step * (Qd - torque - Qf) / J);
 }
 

@@ -31,7 +31,7 @@ AITurboshaft::AITurboshaft(DynamicBody* b, const AITurboshaftInit& p)
       rotorDroop(0.0),
       mode(0),
       failed(false),
-      atmosphere(sAtmosphere),
+      atmosphere(currentAtmosphere()),
       body(b),
       power(0.0),
       relativeRPM(0.0),

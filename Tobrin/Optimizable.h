@@ -35,9 +35,21 @@ public:
     // return, and time does not run backwards. So is any dt while the step is
     // not positive (zero, negative or NaN): the loop could never consume the
     // time and would not return.
+    //
+    // A frame longer than kMaxFrame (60 s) is cut to 60 s, so one call runs
+    // at most 60 s / step steps (10,000 for an aircraft near the ground, a few
+    // milliseconds): a host that pauses and then hands in the paused time
+    // gets its call back promptly, and the model has flown 60 s. A step so
+    // short that subtracting it leaves the accumulator as it was could never
+    // end the loop either; such an object drops the time instead.
+    static constexpr double kMaxFrame = 60.0;  // s
     void simulate(double dt) {
         if (!(dt >= 0.0) || dt == HUGE_VAL || !(step > 0.0)) return;
-        accumulator += dt;
+        accumulator += dt < kMaxFrame ? dt : kMaxFrame;
+        if (accumulator - step == accumulator) {
+            accumulator = 0.0;
+            return;
+        }
         while (accumulator >= step) {
             doSimulate();
             accumulator -= step;

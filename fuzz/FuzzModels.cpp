@@ -1,19 +1,28 @@
 // libFuzzer harness: turns its input into a sequence of public calls on the
 // flight models and on the parts a host can build on a body of its own, and
 // fails on a crash, a sanitizer report, a leak, a hang (libFuzzer's -timeout),
-// an exception other than the one the library may let through, an allocation
-// in a per-frame call, and, for inputs flagged "sane", a non-finite position,
-// velocity or part result.
+// an exception other than the one the library may throw, an allocation in a
+// per-frame call, and a non-finite state of a model whose inputs were all
+// sound or refused.
 //
 // Input layout: byte 0 selects the mode (bit 0: sane) and the atmosphere
 // (bit 1: the harness's own, whose values the input sets); then a sequence of
 // operations, each an opcode byte followed by its operands. A value is read
 // from the input as "a quantity whose sensible range is [lo, hi]": in sane mode
 // it lies in that range, in wild mode it may also be NaN, infinite, huge, tiny,
-// negative or any bit pattern. Whatever the mode, the harness bounds its own
-// work: |dt| <= 2 s per call, a total of simulated time per input, a few
-// warm-ups per input, small engine and blade counts (a huge count is a huge
-// allocation, which is the host's to make, not a fault of the library).
+// negative or any bit pattern.
+//
+// The finite-state invariant holds in both modes. What a setter, a placement
+// or setSurfaceProp is given the library refuses (a NaN, an infinity) or
+// limits, so such values never exempt a model. Records, atmospheres and the
+// members of host-built parts are taken as they come: a value there that is
+// not finite or lies outside its physically meaningful range (as this harness
+// states it, much wider than the sane one for the fields that matter) marks
+// the model, atmosphere or parts unsound, and only sound ones are checked.
+//
+// Whatever the mode, the harness bounds its own work: a total of simulated
+// time per input (a frame longer than the library's 60 s cut counts as 60 s),
+// a few warm-ups per input, and counts up to just past the library's bounds.
 #include <Tobrin/Tobrin.h>
 
 #include <cfloat>
@@ -82,6 +91,8 @@ class Input {
 public:
     Input(const std::uint8_t* d, std::size_t n) : p_(d), end_(d + n) {}
     bool sane = false;
+    // A record, atmosphere or part value outside its meaningful range was read.
+    bool taint = false;
 
     bool empty() const { return p_ >= end_; }
     std::uint8_t byte() { return p_ < end_ ? *p_++ : 0; }
@@ -105,8 +116,17 @@ public:
     }
     double inRange(double lo, double hi) { return lo + (hi - lo) * unit(); }
 
+    // Reads of values the library takes as they come (parts' members, a
+    // host body's state): outside [lo, hi] they are unsound.
+    bool strict = false;
+
     // A quantity whose sensible range is [lo, hi].
     double num(double lo, double hi) {
+        const double v = draw(lo, hi);
+        if (strict && !(v >= lo && v <= hi)) taint = true;
+        return v;
+    }
+    double draw(double lo, double hi) {
         if (sane) return inRange(lo, hi);
         switch (byte() & 7) {
             case 4: return kSpecials[byte() % (sizeof kSpecials / sizeof kSpecials[0])];
@@ -122,6 +142,17 @@ public:
         }
     }
     float numf(double lo, double hi) { return float(num(lo, hi)); }
+    // A value that the library takes as it comes: drawn as num(lo, hi), and
+    // unsound unless finite and within [mlo, mhi].
+    double field(double lo, double hi, double mlo, double mhi) {
+        const double v = draw(lo, hi);
+        if (!(v >= mlo && v <= mhi)) taint = true;
+        return v;
+    }
+    double field(double lo, double hi) { return field(lo, hi, lo, hi); }
+    // Log-uniform over [lo, hi] (both > 0), for values whose meaningful range
+    // spans decades.
+    double decades(double lo, double hi) { return lo * std::pow(hi / lo, unit()); }
     Vec vec(double lo, double hi) {
         const double x = num(lo, hi);
         const double y = num(lo, hi);
@@ -144,10 +175,19 @@ private:
     const std::uint8_t* end_;
 };
 
-// A perturbation of a default: within 10 % (and abs) of it when sane.
+// A perturbation of a default: within 10 % (and abs) of it when sane; in
+// wild mode anything, sound only within that band.
 double around(Input& in, double def, double abs = 0.0) {
     const double rel = std::fabs(def) * 0.1 + abs;
-    return in.num(def - rel, def + rel);
+    return in.field(def - rel, def + rel);
+}
+// A field whose meaningful range [lo, hi] is wide: half the time near its
+// default as around() gives it, half the time anywhere in that range by
+// decades (both modes), and in wild mode also anything else, unsound.
+double wide(Input& in, double def, double lo, double hi) {
+    if (in.flag()) return around(in, def);
+    if (in.sane || in.flag()) return in.decades(lo, hi);
+    return in.field(lo, hi, lo, hi);
 }
 Vec around(Input& in, const Vec& def, double abs) {
     const double x = around(in, def.x, abs);
@@ -178,6 +218,27 @@ public:
 };
 
 FuzzAtmosphere gAtmosphere;
+bool gAtmosphereSound = true;  // gAtmosphere's values are all finite and meaningful
+
+// Counts drawn around the library's bounds (100 blades, 64 engines): the
+// largest it takes, the first it refuses, a huge one, or a small one.
+int bladeCount(Input& in) {
+    switch (in.byte() & 7) {
+        case 0: return 100;
+        case 1: return in.sane ? 8 : 101;
+        case 2: return in.sane ? in.count(1, 8) : 100000000;
+        default: return in.sane ? in.count(1, 8) : in.count(-3, 40);
+    }
+}
+std::uint32_t engineCount(Input& in) {
+    switch (in.byte() & 7) {
+        case 0: return 64;
+        case 1: return in.sane ? 2 : 65;
+        case 2: return in.sane ? 3 : 100000000;
+        default: return std::uint32_t(in.count(0, in.sane ? 4 : 12));
+    }
+}
+bool countsRefused(int blades, std::uint32_t engines) { return blades < 0 || blades > 100 || engines > 64; }
 
 // ---------------------------------------------------------------- records
 
@@ -196,7 +257,7 @@ AIAerodyneInit aerodyneRecord(Input& in, double emptyMass = 10000.0, double maxM
     r.mainGearPos_l = around(in, r.mainGearPos_l, 0.1);
     // Single support leg or a pair.
     r.supportGearPos_l = around(in, r.supportGearPos_l, 0.1);
-    if (in.flag()) r.supportGearPos_l.z = in.num(-1.5, 1.5);
+    if (in.flag()) r.supportGearPos_l.z = in.field(-1.5, 1.5);
     r.mainStrutLength = around(in, r.mainStrutLength);
     r.supportStrutLength = around(in, r.supportStrutLength);
     r.gearType = in.integer(0, 2);
@@ -207,11 +268,15 @@ AIHelicopterInit helicopterRecord(Input& in) {
     AIHelicopterInit r;
     static_cast<AIAerodyneInit&>(r) = aerodyneRecord(in, 7000.0, 12000.0);
     // Rotor.
-    r.bladesNum = in.sane ? in.count(1, 8) : in.count(-3, 40);
-    r.diam = around(in, r.diam);
-    r.rpm = around(in, r.rpm);
+    r.bladesNum = bladeCount(in);
+    // Up to 100 blades are taken, and fly in a hover, but beyond 12 the
+    // rotor's response to the body's motion diverges in fast flight: no
+    // sound rotor has that many.
+    if (r.bladesNum > 12) in.taint = true;
+    r.diam = wide(in, r.diam, 7.0, 30.0);
+    r.rpm = wide(in, r.rpm, 100.0, 1000.0);
     if (in.flag()) r.rpm = -r.rpm;
-    r.rotorInertia = around(in, r.rotorInertia);
+    r.rotorInertia = wide(in, r.rotorInertia, 0.01, 1e5);
     r.engineInertia = around(in, r.engineInertia);
     r.bladeChord = around(in, r.bladeChord);
     r.thrustFactor = around(in, r.thrustFactor);
@@ -235,8 +300,11 @@ AIHelicopterInit helicopterRecord(Input& in) {
     r.rotorScheme = in.integer(0, 2);
     r.rotorPosX = around(in, r.rotorPosX, 0.2);
     r.rotorPosY = around(in, r.rotorPosY);
-    r.enginesNum = std::uint32_t(in.count(0, in.sane ? 4 : 12));
-    r.APU_RPM_Delay = in.num(0.0, 100.0);
+    r.enginesNum = engineCount(in);
+    // The library takes up to 64 engines; more than 8 of 1670 kW on a 7 t
+    // airframe (35 times a real power-to-weight ratio) is not a sound aircraft.
+    if (r.enginesNum > 8) in.taint = true;
+    r.APU_RPM_Delay = in.field(0.0, 100.0, 0.0, 1e6);
     return r;
 }
 
@@ -255,10 +323,10 @@ AIGearPostInit gearRecord(Input& in) {
 AIRotorInit rotorRecord(Input& in) {
     AIRotorInit r;
     r.bladesNum = in.integer(1, 8);
-    r.diam = around(in, r.diam);
-    r.rpm = around(in, r.rpm);
+    r.diam = wide(in, r.diam, 7.0, 30.0);
+    r.rpm = wide(in, r.rpm, 100.0, 1000.0);
     if (in.flag()) r.rpm = -r.rpm;
-    r.rotorInertia = around(in, r.rotorInertia);
+    r.rotorInertia = wide(in, r.rotorInertia, 0.01, 1e5);
     r.engineInertia = around(in, r.engineInertia);
     r.bladeChord = around(in, r.bladeChord);
     r.thrustFactor = around(in, r.thrustFactor);
@@ -327,6 +395,10 @@ struct Model {
     std::unique_ptr<AIAerodyneFM> m;
     AIHelicopterFM* heli = nullptr;  // m as a helicopter, or null
     double payload = 0.0;            // kg added by setPayload since the last init (sane mode keeps it bounded)
+    double emptyMass = 10000.0;      // kg, of its record
+    // Every input it took was sound or refused, and so was every atmosphere
+    // it flew in: its state must be finite.
+    bool sound = true;
     // A gear step has run since the last init. init changes the strokes but
     // keeps the last step's compressions, so until the next gear step the
     // relative compression may lie outside [0, 1].
@@ -335,7 +407,8 @@ struct Model {
 
 constexpr int kModels = 4;
 constexpr int kParts = 2;
-constexpr double kSimBudget = 20.0;  // s of simulated time per input, all objects together
+constexpr double kSimBudget = 80.0;  // s of simulated time per input, all objects together
+constexpr double kFrameCut = 60.0;   // s: the library cuts a longer frame to this
 constexpr int kWarmUpBudget = 6;     // air and hot starts of helicopters per input
 
 class Run {
@@ -345,10 +418,10 @@ public:
     void go() {
         const std::uint8_t mode = in_.byte();
         in_.sane = mode & 1;
-        if (mode & 2) {
-            gAtmosphere = FuzzAtmosphere();
-            sAtmosphere = &gAtmosphere;
-        }
+        gAtmosphere = FuzzAtmosphere();
+        gAtmosphereSound = true;
+        for (auto& a : pool_) a.reset(new FuzzAtmosphere());
+        if (mode & 2) sAtmosphere = &gAtmosphere;
         for (auto& b : bodies_) b.reset(new DynamicBody(stepLength(in_)));
         while (!in_.empty()) op();
     }
@@ -364,15 +437,19 @@ private:
     std::unique_ptr<AIHAirplane> airframes_[kParts];
     double simulated_ = 0.0;
     int warmUps_ = 0;
+    Model* touched_ = nullptr;  // the model the current operation works on
+    bool partsSound_ = true;    // every input of the parts on the host's bodies was sound
+    bool gThermoSound_ = true, gWindSound_ = true;
 
     // dt of one simulate call, or NaN when the budget is spent.
     double frame() { return charge(frameLength()); }
 
     // dt itself, or NaN when it does not fit the budget any more.
     double charge(double dt) {
-        if (std::isfinite(dt) && dt > 0.0) {
-            if (simulated_ + dt > kSimBudget) return std::nan("");
-            simulated_ += dt;
+        if (dt > 0.0 && dt < HUGE_VAL) {
+            const double work = dt < kFrameCut ? dt : kFrameCut;
+            if (simulated_ + work > kSimBudget) return std::nan("");
+            simulated_ += work;
         }
         return dt;
     }
@@ -394,6 +471,12 @@ private:
                 case 3: dt = -in_.inRange(0.0, 2.0); break;
                 case 4: dt = std::numeric_limits<double>::denorm_min(); break;
                 case 5: dt = 1.0 / 60.0; break;
+                case 6: {
+                    // A paused host handing in the paused time.
+                    const double longFrames[] = {61.0, 1e3, 1e9, 1e14, DBL_MAX};
+                    dt = longFrames[in_.byte() % 5];
+                    break;
+                }
                 default: dt = in_.inRange(0.0, 2.0); break;
             }
         }
@@ -403,6 +486,7 @@ private:
     Model& model() {
         const int k = in_.byte() % kModels;
         if (gTrace) std::fprintf(stderr, "   slot %d\n", k);
+        touched_ = &models_[k];
         return models_[k];
     }
     // The model, built with defaults if the slot is empty.
@@ -419,6 +503,8 @@ private:
                 s.heli = nullptr;
             }
             s.payload = 0.0;
+            s.emptyMass = s.heli ? 7000.0 : 10000.0;
+            s.sound = true;
             s.gearStepped = true;
             building_ += TobrinTest::allocationCount() - before;
         }
@@ -430,14 +516,86 @@ private:
         if (gTrace) trace(code);
         bool mayAllocate = false;
         building_ = 0;
+        touched_ = nullptr;
+        in_.taint = false;
         const std::uint64_t before = TobrinTest::allocationCount();
-        if (code < 128)
+        if (code < 128) {
             modelOp(code % 32, mayAllocate);
-        else
+            if (in_.taint && touched_) touched_->sound = false;
+        } else {
+            in_.strict = true;
             partOp(code % 32, mayAllocate);
+            in_.strict = false;
+            if (in_.taint) partsSound_ = false;
+        }
         const std::uint64_t allocations = TobrinTest::allocationCount() - before - building_;
         FUZZ_CHECK(mayAllocate || allocations == 0, "a per-frame call allocated");
-        if (in_.sane) checkSane();
+        // A model or part that flew in an unsound atmosphere stays unsound.
+        for (Model& s : models_)
+            if (s.m && !airSound(s.m->getAtmosphere())) s.sound = false;
+        if (!airSound(&gAtmosphere) || !airSound(pool_[0].get()) || !airSound(pool_[1].get())) partsSound_ = false;
+        checkSound();
+        if (gTrace && in_.taint) std::fprintf(stderr, "   (unsound input)\n");
+    }
+
+    // ------------------------------------------------------------ atmospheres
+
+    // The atmospheres a model may hold: the harness's static one, two on the
+    // heap that may be deleted and replaced, and the built-in one.
+    std::unique_ptr<FuzzAtmosphere> pool_[2];
+    bool poolSound_[2] = {true, true};
+    Weather::IAtmosphere* atmosphere(int i) {
+        switch (i & 3) {
+            case 0: return &gAtmosphere;
+            case 1: return pool_[0].get();
+            case 2: return pool_[1].get();
+            default: return defaultAtmosphere();
+        }
+    }
+    bool airSound(const Weather::IAtmosphere* a) const {
+        if (a == &gAtmosphere) return gAtmosphereSound;
+        for (int i = 0; i < 2; ++i)
+            if (a == pool_[i].get()) return poolSound_[i];
+        return true;
+    }
+    // Values of an atmosphere: near a standard day, or anywhere a host's air
+    // may be (up to water-dense), or in wild mode anything, unsound.
+    void setAir(FuzzAtmosphere& a, bool& sound) {
+        in_.taint = false;
+        a.temperature = in_.field(200.0, 330.0, 150.0, 400.0);
+        a.pressure = in_.field(20000.0, 110000.0, 0.0, 2e5);
+        a.density = wide(in_, 1.225, 0.01, 1000.0);
+        for (double* w : {&a.wind.x, &a.wind.y, &a.wind.z}) *w = in_.field(-30.0, 30.0, -100.0, 100.0);
+        a.category = in_.integer(0, 4);
+        if (gTrace)
+            std::fprintf(stderr, "   air %a K %a Pa %a kg/m^3 wind %a %a %a\n", a.temperature, a.pressure, a.density,
+                         a.wind.x, a.wind.y, a.wind.z);
+        sound = !in_.taint;
+        in_.taint = false;
+    }
+    // Re-points every holder of pool entry i elsewhere, then deletes and
+    // replaces it: a stale pointer anywhere is a use after free.
+    void replaceAir(int i) {
+        FuzzAtmosphere* old = pool_[i].get();
+        Weather::IAtmosphere* other = atmosphere(in_.byte() % 2 ? 0 : 3);
+        for (Model& s : models_) {
+            if (!s.m || s.m->getAtmosphere() != old) continue;
+            if (s.heli && in_.flag())
+                s.heli->setAtmosphere(other);
+            else
+                s.m->setAtmosphere(other);  // the base's, also on a helicopter
+        }
+        for (auto& p : posts_)
+            if (p && p->getAtmosphere() == old) p->setAtmosphere(other);
+        for (auto& r : rotors_)
+            if (r && r->atmosphere == old) r->atmosphere = other;
+        for (auto& e : engines_)
+            if (e && e->atmosphere == old) e->atmosphere = other;
+        for (auto& a : airframes_)
+            if (a && a->atmosphere == old) a->atmosphere = other;
+        if (sAtmosphere == old) sAtmosphere = other;
+        pool_[i].reset(new FuzzAtmosphere());
+        poolSound_[i] = true;
     }
 
     void trace(std::uint8_t code) {
@@ -464,9 +622,11 @@ private:
                      r.supportStrutLength, int(r.gearType), step);
     }
 
-    void checkSane() {
+    bool sound(const Model& s) const { return s.m && s.sound && airSound(s.m->getAtmosphere()); }
+
+    void checkSound() {
         for (const Model& s : models_) {
-            if (!s.m) continue;
+            if (!sound(s)) continue;
             FUZZ_CHECK(finite(s.m->getPosition()), "non-finite position");
             FUZZ_CHECK(finite(s.m->getVelocity_w()), "non-finite velocity");
             FUZZ_CHECK(finite(s.m->getRotateSpeed_w()), "non-finite rotation speed");
@@ -479,13 +639,24 @@ private:
     void build(Model& s, bool heli) {
         if (heli) {
             const AIHelicopterInit r = helicopterRecord(in_);
+            if (gTrace) {
+                traceRecord(r, 0.006);
+                std::fprintf(stderr,
+                             "   rotor: blades %d diam %a rpm %a inertia %a engine inertia %a chord %a thrust factor %a"
+                             " scheme %d engines %u hub %a %a tail %a %a %a\n",
+                             r.bladesNum, r.diam, r.rpm, r.rotorInertia, r.engineInertia, r.bladeChord,
+                             r.thrustFactor, int(r.rotorScheme), unsigned(r.enginesNum), r.rotorPosX, r.rotorPosY,
+                             r.tailPos_l.x, r.tailPos_l.y, r.tailPos_l.z);
+            }
             try {
                 std::unique_ptr<AIHelicopterFM> h(in_.flag() ? new AIHelicopterFM(r) : new AIHelicopterFM());
                 s.heli = h.get();
                 s.m.reset(h.release());
+                s.emptyMass = r.emptyMass;
             } catch (const std::bad_array_new_length&) {
-                // A negative blade count: the one exception the library lets through.
-                FUZZ_CHECK(r.bladesNum < 0, "bad_array_new_length without a negative blade count");
+                // A count beyond the bounds: the one exception the library throws.
+                FUZZ_CHECK(countsRefused(r.bladesNum, r.enginesNum), "bad_array_new_length for counts in bounds");
+                return;
             }
         } else {
             const AIAerodyneInit r = aerodyneRecord(in_);
@@ -496,9 +667,11 @@ private:
                 case 1: s.m.reset(new AIAerodyneFM(step)); break;
                 default: s.m.reset(new AIAerodyneFM(r, step)); break;
             }
+            s.emptyMass = r.emptyMass;
             s.heli = nullptr;
         }
         s.payload = 0.0;
+        s.sound = true;
         s.gearStepped = true;
     }
 
@@ -521,7 +694,10 @@ private:
             AIAerodyneFM& base = *d.m;
             base = *src.m;
         }
+        const bool partial = assign && d.heli && !(src.heli && whole);  // a helicopter keeps its own parts
+        d.sound = src.sound && (!partial || d.sound);
         d.payload = src.payload;
+        d.emptyMass = src.emptyMass;
         d.gearStepped = src.gearStepped;
     }
 
@@ -562,12 +738,16 @@ private:
                     const AIHelicopterInit r = helicopterRecord(in_);
                     try {
                         s.heli->init(r);
+                        s.emptyMass = r.emptyMass;
                     } catch (const std::bad_array_new_length&) {
-                        FUZZ_CHECK(r.bladesNum < 0, "bad_array_new_length without a negative blade count");
+                        FUZZ_CHECK(countsRefused(r.bladesNum, r.enginesNum), "bad_array_new_length for counts in bounds");
+                        break;
                     }
                 } else {
                     // The base's init, also on a helicopter.
-                    s.m->init(aerodyneRecord(in_));
+                    const AIAerodyneInit r = aerodyneRecord(in_);
+                    s.m->init(r);
+                    s.emptyMass = r.emptyMass;
                 }
                 s.payload = 0.0;
                 s.gearStepped = false;
@@ -579,6 +759,9 @@ private:
                 const Vec vel = in_.vec(-100.0, 100.0);
                 const float yaw = in_.numf(-7.0, 7.0), pitch = in_.numf(-2.0, 2.0), roll = in_.numf(-4.0, 4.0);
                 if (s.heli && ++warmUps_ > kWarmUpBudget) break;
+                if (gTrace)
+                    std::fprintf(stderr, "   air start %a %a %a velocity %a %a %a attitude %a %a %a\n", pos.x, pos.y,
+                                 pos.z, vel.x, vel.y, vel.z, double(yaw), double(pitch), double(roll));
                 s.m->initAirStart(pos, vel, yaw, pitch, roll);
                 break;
             }
@@ -588,6 +771,9 @@ private:
                 const Vec pos(in_.num(-1e4, 1e4), in_.num(-100.0, 3000.0), in_.num(-1e4, 1e4));
                 const float yaw = in_.numf(-7.0, 7.0);
                 const Vec vel = in_.vec(-10.0, 10.0);
+                if (gTrace)
+                    std::fprintf(stderr, "   ground start %a %a %a yaw %a velocity %a %a %a\n", pos.x, pos.y, pos.z,
+                                 double(yaw), vel.x, vel.y, vel.z);
                 if (code == 6) {
                     if (s.heli && ++warmUps_ > kWarmUpBudget) break;
                     s.m->initHotStart(pos, yaw, vel);
@@ -665,7 +851,11 @@ private:
             }
             case 14: {  // fuel
                 Model& s = liveModel();
-                s.m->setFuel(in_.num(0.0, 3000.0));
+                const double f = in_.num(0.0, 3000.0);
+                s.m->setFuel(f);
+                // The library limits it to 1e6 kg; past 1e5 kg the harness
+                // no longer calls the aircraft a sound one.
+                if (f > 1e5) in_.taint = true;
                 break;
             }
             case 15: {  // payload
@@ -675,8 +865,17 @@ private:
                 if (in_.flag()) p = Vec(99999.9, 99999.9, 99999.9);
                 // A sane host does not take away more than a sane record holds.
                 if (in_.sane && (s.payload + mass < -1500.0 || s.payload + mass > 4000.0)) break;
-                s.payload += mass;
                 s.m->setPayload(mass, p);
+                // What the library takes: a NaN anywhere is refused, the mass
+                // is limited to 1e6 kg, the point to 100 m. Sound loads keep
+                // at least half the empty mass, at most ten times it, within
+                // 20 m of the body origin.
+                if (std::isnan(mass) || std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) break;
+                s.payload += mass < 1e6 ? (mass > -1e6 ? mass : -1e6) : 1e6;
+                const bool atCentre = p.x == 99999.9 && p.y == 99999.9 && p.z == 99999.9;
+                if (s.payload < -0.5 * s.emptyMass || s.payload > 10.0 * s.emptyMass ||
+                    (!atCentre && !(std::fabs(p.x) <= 20.0 && std::fabs(p.y) <= 20.0 && std::fabs(p.z) <= 20.0)))
+                    in_.taint = true;
                 break;
             }
             case 16:
@@ -702,6 +901,7 @@ private:
                 const int frames = in_.count(1, 240);
                 const double throttle = in_.num(0.0, 1.0);
                 const double length = frameLength();
+                if (gTrace) std::fprintf(stderr, "   %d frames of %a s at throttle %a\n", frames, length, throttle);
                 for (int i = 0; i < frames; ++i) {
                     const double dt = charge(length);
                     if (std::isnan(dt)) break;
@@ -715,6 +915,23 @@ private:
                 twin(liveModel());
                 break;
             }
+            case 21: {  // re-point a model (through the helicopter or its base)
+                Model& s = liveModel();
+                Weather::IAtmosphere* a = atmosphere(in_.byte());
+                if (in_.flag() && s.heli)
+                    s.heli->setAtmosphere(a);
+                else
+                    s.m->setAtmosphere(a);
+                break;
+            }
+            case 22: {  // delete and replace a heap atmosphere, once nothing holds it
+                mayAllocate = true;
+                replaceAir(in_.byte() % 2);
+                break;
+            }
+            case 23:  // the atmosphere new models and parts take
+                sAtmosphere = atmosphere(in_.byte());
+                break;
             default: {  // a frame
                 Model& s = liveModel();
                 const double dt = frame();
@@ -829,7 +1046,7 @@ private:
             sum += h->getAPU_RPM_Delay() + h->getRotorIF() + double(h->getRotorFixed()) + double(h->getTailBroken());
             sum += double(h->getPedalFade());
             for (int i = -1; i <= int(h->getEnginesNum()) + 1; ++i) sum += h->getEngineRelativeRPM(i);
-            if (in_.sane) {
+            if (sound(s)) {
                 const double phase = h->getRotorPhase();
                 FUZZ_CHECK(phase >= 0.0 && phase < 6.283185307179586, "rotor phase outside [0, 2pi)");
             }
@@ -842,7 +1059,7 @@ private:
         FUZZ_CHECK(m.getThrottlePos() >= 0.0 && m.getThrottlePos() <= 1.0, "throttle position out of range");
         FUZZ_CHECK(m.getSteering() >= -1.0 && m.getSteering() <= 1.0, "steering command out of range");
         FUZZ_CHECK(m.getSteeringPos() >= -1.0 && m.getSteeringPos() <= 1.0, "steering position out of range");
-        if (in_.sane) {
+        if (sound(s)) {
             FUZZ_CHECK(std::isfinite(sum), "non-finite read-back");
             for (int gear = 0; gear < 3 && s.gearStepped; ++gear) {
                 const double c = m.getStrutCompression(gear);
@@ -946,7 +1163,7 @@ private:
                 const double dt = in_.sane ? in_.inRange(0.0, 0.1) : in_.num(0.0, 0.1);
                 p.simulate(dt);
                 if (in_.flag()) p.applyForces();
-                if (in_.sane && bodyFinite(*p.body)) {
+                if (partsSound_ && bodyFinite(*p.body)) {
                     FUZZ_CHECK(finite(p.force_l), "non-finite gear force");
                     FUZZ_CHECK(std::isfinite(p.getStrutCompression()), "non-finite strut compression");
                 }
@@ -992,7 +1209,7 @@ private:
                 const double dt = frame();
                 if (std::isnan(dt)) break;
                 r.simulate(dt);
-                if (in_.sane && bodyFinite(*r.body)) {
+                if (partsSound_ && bodyFinite(*r.body)) {
                     FUZZ_CHECK(std::isfinite(r.thrust) && std::isfinite(r.flowVelocity) && std::isfinite(r.omega),
                                "non-finite rotor result");
                     FUZZ_CHECK(r.omega >= 0.0, "negative rotor speed");
@@ -1033,7 +1250,7 @@ private:
                 const double dt = frame();
                 if (std::isnan(dt)) break;
                 e.simulate(dt);
-                if (in_.sane && bodyFinite(*e.body))
+                if (partsSound_ && bodyFinite(*e.body))
                     FUZZ_CHECK(std::isfinite(e.power) && std::isfinite(e.fuelFlow) && std::isfinite(e.relativeRPM),
                                "non-finite engine result");
                 gSink = e.getPower() + e.getFuelFlow() + e.getRelativeRPM();
@@ -1072,7 +1289,7 @@ private:
                 if (std::isnan(dt)) break;
                 a.simulate(dt);
                 if (in_.flag()) a.applyForce();
-                if (in_.sane && bodyFinite(*a.body))
+                if (partsSound_ && bodyFinite(*a.body))
                     FUZZ_CHECK(finite(a.force_l) && finite(a.moment_l) && finite(a.wind_l),
                                "non-finite airframe result");
                 const Vec w = a.getWind_l(), t = a.getTailPos_l();
@@ -1081,13 +1298,34 @@ private:
             }
 
             // ---- the atmosphere the harness serves (parts built later use it)
-            case 19:
-                gAtmosphere.temperature = in_.num(200.0, 330.0);
-                gAtmosphere.pressure = in_.num(20000.0, 110000.0);
-                gAtmosphere.density = in_.num(0.3, 1.4);
+            // (its values are the atmosphere's, not the parts': they make the
+            // atmosphere unsound, and whatever flies in it)
+            case 19: {
+                in_.strict = false;
+                gAtmosphere.temperature = in_.field(200.0, 330.0, 150.0, 400.0);
+                gAtmosphere.pressure = in_.field(20000.0, 110000.0, 0.0, 2e5);
+                gAtmosphere.density = in_.field(0.3, 1.4, 0.0, 1000.0);
+                gThermoSound_ = !in_.taint;
+                in_.taint = false;
+                gAtmosphereSound = gThermoSound_ && gWindSound_;
                 break;
-            case 20: gAtmosphere.wind = in_.vec(-30.0, 30.0); break;
+            }
+            case 20: {
+                in_.strict = false;
+                for (double* w : {&gAtmosphere.wind.x, &gAtmosphere.wind.y, &gAtmosphere.wind.z})
+                    *w = in_.field(-30.0, 30.0, -100.0, 100.0);
+                gWindSound_ = !in_.taint;
+                in_.taint = false;
+                gAtmosphereSound = gThermoSound_ && gWindSound_;
+                break;
+            }
             case 21: gAtmosphere.category = in_.integer(0, 4); break;
+            case 22: {  // the values of a heap atmosphere, all at once
+                in_.strict = false;
+                const int i = k;
+                setAir(*pool_[i], poolSound_[i]);
+                break;
+            }
 
             default: modelOp(31, mayAllocate); break;  // a frame of a flight model
         }

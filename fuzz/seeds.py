@@ -8,6 +8,7 @@ Each encoder call below mirrors one read of the harness (a byte, a flag, a
 16-bit fraction of a range); when the harness changes the order or kind of
 its reads, change this file the same way and write the seeds again.
 """
+import math
 import os
 import struct
 import sys
@@ -61,6 +62,32 @@ class Encoder:
     def count(self, lo, v):
         self.byte(v - lo)
 
+    def wide(self, default, lo=None, hi=None, v=None):
+        """A field with a wide meaningful range: its default band, or by decades."""
+        if v is None:
+            self.flag(True)
+            self.around(default)
+            return
+        self.flag(False)
+        if not self.sane:
+            self.flag(True)
+        self.fraction(math.log(v / lo) / math.log(hi / lo))
+
+    def blades(self, n):
+        """bladeCount: 100 and (wild) 101 by their own selector, small ones by count."""
+        if n == 100 or (n == 101 and not self.sane):
+            self.byte(n - 100)
+        else:
+            self.byte(3)
+            self.count(1 if self.sane else -3, n)
+
+    def engines(self, n):
+        if n == 64:
+            self.byte(0)
+        else:
+            self.byte(3)
+            self.count(0, n)
+
 
 # ---- records (field by field, in the harness's order)
 
@@ -81,13 +108,15 @@ def aerodyne_record(e, empty=10000.0, max_mass=15000.0, pair=None, gear=2, tail_
     e.integer(0, gear)
 
 
-def helicopter_record(e, blades=6, scheme=0, engines=2, apu_delay=0.0, pair=None, tail_wheel=False):
+def helicopter_record(e, blades=6, scheme=0, engines=2, apu_delay=0.0, pair=None, tail_wheel=False,
+                      rotor_inertia=None):
     aerodyne_record(e, 7000.0, 12000.0, pair, tail_wheel=tail_wheel)
-    e.count(1 if e.sane else -3, blades)
-    e.around(14.4)
-    e.around(300.0)
+    e.blades(blades)
+    e.wide(14.4)
+    e.wide(300.0)
     e.flag(False)  # rpm keeps its sign
-    for d in (8300.0, 7715.0, 0.53, 0.55):
+    e.wide(8300.0, 0.01, 1e5, rotor_inertia)
+    for d in (7715.0, 0.53, 0.55):
         e.around(d)
     for d in (1670.0, 1670.0, 1670.0):
         e.around(d)
@@ -104,7 +133,7 @@ def helicopter_record(e, blades=6, scheme=0, engines=2, apu_delay=0.0, pair=None
     e.integer(0, scheme)
     e.around(0.13, 0.2)
     e.around(2.0)
-    e.count(0, engines)
+    e.engines(engines)
     e.num(0.0, 100.0, apu_delay)
 
 
@@ -121,6 +150,8 @@ def build_aerodyne(e, slot, **record):
     e.byte(0)
     e.byte(slot)
     aerodyne_record(e, **record)
+    if not e.sane:
+        e.byte(5)  # a step length in range
     e.fraction(0.1)  # step length
     e.byte(2)  # the constructor from the record and the step
 
@@ -229,6 +260,52 @@ def frames(e, slot, n, throttle):
     e.byte(0 if e.sane else 5)
 
 
+def frame(e, slot, huge=None):
+    """One frame: 1/60 s, or (wild) a paused host's long one: 61 s, 1e3, 1e9, 1e14 s or DBL_MAX."""
+    e.byte(31)
+    e.byte(slot)
+    if huge is None:
+        e.byte(0 if e.sane else 5)
+    else:
+        e.byte(6)
+        e.byte(huge)
+
+
+def ground_nan(e, slot):
+    """A wild ground report whose height is NaN."""
+    e.byte(9)
+    e.byte(slot)
+    e.byte(4)  # a special value ...
+    e.byte(2)  # ... NaN
+    e.flag(True)  # a unit normal
+    e.fraction(0.0)
+    e.fraction(0.0)
+
+
+def set_atmosphere(e, slot, which, through_heli=False):
+    """which: 0 the harness's static one, 1 and 2 the heap ones, 3 the built-in one."""
+    e.byte(21)
+    e.byte(slot)
+    e.byte(which)
+    e.flag(through_heli)
+
+
+def replace_atmosphere(e, i, helicopters):
+    """Deletes heap atmosphere i (1 or 2 above is 0 or 1 here) after re-pointing
+    its holders to the static one; each helicopter among them, in slot order,
+    through itself (True) or its base (False)."""
+    e.byte(22)
+    e.byte(i)
+    e.byte(1)
+    for through_heli in helicopters:
+        e.flag(through_heli)
+
+
+def global_atmosphere(e, which):
+    e.byte(23)
+    e.byte(which)
+
+
 # ---- operations on parts (opcodes from 128)
 
 def part(e, code, k):
@@ -249,6 +326,16 @@ def body_state(e, k, height, velocity, mass):
     e.num(1000.0, 20000.0, mass)
     e.vec(1e3, 1e5, (12000.0, 35000.0, 40000.0))
     e.vec(-1.0, 1.0, (0.0, 0.0, 0.0))
+
+
+def air_values(e, i, density, wind=(0.0, 0.0, 0.0)):
+    """The values of heap atmosphere i: a standard day with this density (decades) and wind."""
+    part(e, 22, i)
+    e.num(200.0, 330.0, 288.15)
+    e.num(20000.0, 110000.0, 101325.0)
+    e.wide(1.225, 0.01, 1000.0, density)
+    e.vec(-30.0, 30.0, wind)
+    e.integer(0, 0)
 
 
 def scenarios():
@@ -346,6 +433,7 @@ def scenarios():
     e.byte(1)
     e.byte(2)
     aerodyne_record(e, 7000.0, 12000.0)
+    e.byte(3)
     e.count(-3, -2)
     e.data += bytes([4, 2] * 60)
     yield 'wild-negative-blades-nan', e
@@ -392,10 +480,66 @@ def scenarios():
     yield 'parts-windy', e
 
 
+def hardening():
+    # A light rotor and a hundred blades, flown in air as dense as water.
+    e = Encoder(1)
+    air_values(e, 0, 1000.0, (5.0, 0.0, 0.0))
+    global_atmosphere(e, 1)
+    build_helicopter(e, 0, rotor_inertia=20.0)
+    build_helicopter(e, 1, blades=100)
+    for slot in (0, 1):
+        fuel(e, slot, 800.0)
+        air_start(e, slot, 100.0)
+        ground(e, slot)
+        frames(e, slot, 240, 0.5)
+        getters(e, slot)
+    yield 'heli-light-rotor-dense-air', e
+
+    # Models re-pointed, their atmospheres deleted under them, flown again.
+    e = Encoder(1)
+    global_atmosphere(e, 1)
+    build_helicopter(e, 0)
+    build_aerodyne(e, 2)
+    global_atmosphere(e, 2)
+    copy(e, 3, 0, False)
+    fuel(e, 0, 500.0)
+    air_start(e, 0, 30.0)
+    ground(e, 0)
+    frames(e, 0, 60, 0.4)
+    set_atmosphere(e, 0, 2)
+    replace_atmosphere(e, 0, [True])  # the aerodyne in slot 2 and the copy in slot 3
+    frames(e, 0, 60, 0.4)
+    replace_atmosphere(e, 1, [False])  # the helicopter in slot 0
+    frames(e, 3, 60, 0.4)
+    frames(e, 2, 60, 0.0)
+    getters(e, 0)
+    yield 'atmosphere-swap-delete', e
+
+    # A paused host hands in 1e14 s, then a NaN ground, to a parked aerodyne
+    # and a helicopter on the ground.
+    e = Encoder(0)
+    build_aerodyne(e, 0)
+    ground_start(e, 0, False, 2.1)
+    ground(e, 0)
+    frames(e, 0, 120, 0.0)
+    frame(e, 0, 3)
+    ground_nan(e, 0)
+    frames(e, 0, 60, 0.0)
+    build_helicopter(e, 1)
+    fuel(e, 1, 500.0)
+    ground_start(e, 1, True, 2.16)
+    ground(e, 1)
+    frame(e, 1, 4)
+    ground_nan(e, 1)
+    frames(e, 1, 60, 0.3)
+    getters(e, 1)
+    yield 'paused-host-nan-ground', e
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), 'corpus')
     os.makedirs(out, exist_ok=True)
-    for name, e in scenarios():
+    for name, e in list(scenarios()) + list(hardening()):
         with open(os.path.join(out, name), 'wb') as f:
             f.write(bytes(e.data))
 

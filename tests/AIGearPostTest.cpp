@@ -377,7 +377,46 @@ TEST_F(GearPost, CompressionFollowsTheShareOfTheLegBelowGround) {
         p.simulate(kDt);
         EXPECT_TRUE(p.contactFlag) << k.what;
         EXPECT_NEAR(p.strutCompression, k.c, 1e-12) << k.what;
-        EXPECT_NEAR(p.force_l.y, 65536.0 * k.c * (k.roll == 0.0f ? 1.0 : -1.0), 1e-6) << k.what;
+        // With the strut top under the ground the stop adds to the spring
+        // (BottomedStrutWithItsTopUnderTheGroundIsAStiffStop).
+        if (k.y >= 0.5 && !k.topBesideWheel)
+            EXPECT_NEAR(p.force_l.y, 65536.0 * k.c * (k.roll == 0.0f ? 1.0 : -1.0), 1e-6) << k.what;
+        else
+            EXPECT_GT(std::fabs(p.force_l.y), 65536.0 * k.c) << k.what;
+    }
+}
+
+// A strut at full stroke caps its force; an aircraft heavier than that, or
+// landing hard, used to drive the airframe into the ground. Once the strut
+// top itself is under the ground the leg is a stiff stop: 5 Hz (31.4 rad/s)
+// on the effective mass at the strut top, damped both ways at 0.4 of
+// critical, its spring counting no deeper than 0.1 m.
+TEST_F(GearPost, BottomedStrutWithItsTopUnderTheGroundIsAStiffStop) {
+    DynamicState st;
+    st.mass = 1000.0;
+    st.momentOfInertia = Vec(1e4, 1e4, 1e4);
+    const double w = 31.4, m = 1000.0;  // the strut top lies under the mass centre: m_eff = m
+    struct Case {
+        const char* what;
+        double topDepth, vy;
+        double stop;
+    };
+    const Case cases[] = {
+        {"top above the ground: no stop", -0.05, 0.0, 0.0},
+        {"top 5 cm under", 0.05, 0.0, m * w * w * 0.05},
+        {"top 5 cm under, sinking at 1 m/s", 0.05, -1.0, m * w * (w * 0.05 + 0.8)},
+        {"top 5 cm under, rising at 0.1 m/s", 0.05, 0.1, m * w * (w * 0.05 - 0.08)},
+        {"top 30 cm under: counts 10 cm", 0.3, 0.0, m * w * w * 0.1},
+    };
+    for (const Case& k : cases) {
+        AIGearPost p(&body, leg());
+        st.position = Vec(0.0, 0.5 - k.topDepth, 0.0);  // the strut top is 0.5 m under the origin
+        st.velocity = Vec(0.0, k.vy, 0.0);
+        body.init(st);
+        p.simulate(kDt);
+        ASSERT_TRUE(p.contactFlag) << k.what;
+        const double spring = 65536.0 * p.strutCompression;  // no damper on this leg
+        EXPECT_NEAR(p.force_l.y - spring, k.stop, 1e-6 * (1.0 + k.stop)) << k.what;
     }
 }
 
@@ -419,13 +458,15 @@ TEST_F(GearPost, ZeroStrokePostInContactGivesNoNaN) {
     post.init(p);
     EXPECT_EQ(post.getStrutCompression(), 0.0);
 
-    // Level: only preload and damper push, 200 + 0.5 * 1000.
+    // Level: preload and damper push, 200 + 0.5 * 1000, and the strut top,
+    // which is the wheel point, is 0.1 m under the ground: the stop of a
+    // bottomed strut adds m w (w 0.1 + 2 * 0.4 * 0.5) on the 1 kg body, w = 31.4/s.
     place(body, Vec(0.0, 0.9, 0.0), Vec(0.0, -0.5, 0.0));
     post.simulate(kDt);
     ASSERT_TRUE(post.contactFlag);
     EXPECT_EQ(post.strutCompression, 0.0);
     EXPECT_EQ(post.getStrutCompression(), 0.0);
-    EXPECT_DOUBLE_EQ(post.force_l.y, 700.0);
+    EXPECT_NEAR(post.force_l.y, 700.0 + 31.4 * (31.4 * 0.1 + 0.4), 1e-9);
 
     // Sloped, tilted and sliding.
     post.surfaceNormal_w = Vec(0.48, 0.8, 0.36);

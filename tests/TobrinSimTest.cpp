@@ -139,14 +139,15 @@ namespace {
 // A scenario built to go wrong in one way.
 class Broken : public Scenario {
 public:
-    enum Fault { NoGear, NaNVelocity, NeverEnds };
+    enum Fault { UnderGround, NaNRecord, NeverEnds };
     explicit Broken(Fault f) : fault_(f), aircraft_(record(f), 0.006) {}
 
     const char* name() const override { return "broken"; }
     void setUp(const RunConfig&) override {
-        // A host that hands over a NaN: the model takes it as it comes.
-        const Vec v(fault_ == NaNVelocity ? std::nan("") : 0.0, 0.0, 0.0);
-        aircraft_.initHotStart(Vec(0.0, restingHeight(), 0.0), 0.0f, v);
+        // A host that places the aircraft under its runway: the model lifts
+        // it out, but not within the first frame.
+        const double sunk = fault_ == UnderGround ? 3.0 : 0.0;
+        aircraft_.initHotStart(Vec(0.0, restingHeight() - sunk, 0.0), 0.0f, Vec());
         ground_.report(aircraft_);
     }
     bool beforeFrame(double t, double) override {
@@ -164,9 +165,9 @@ public:
 private:
     static Karvex::Tobrin::AIAerodyneInit record(Fault f) {
         Karvex::Tobrin::AIAerodyneInit r;
-        // Springs sized for no weight at all: the gear cannot carry the aircraft.
-        if (f == NoGear)
-            r.maxMass = -r.emptyMass;
+        // Records are taken as they come: a NaN mass centre makes every
+        // position NaN.
+        if (f == NaNRecord) r.massCenterX = std::nan("");
         return r;
     }
     Fault fault_;
@@ -188,8 +189,8 @@ TEST(TobrinSimRun, PhysicsGoneWrongFailsTheRunWithAReason) {
     const struct {
         Broken::Fault fault;
         const char* reason;
-    } cases[] = {{Broken::NoGear, "fell through the ground"},
-                 {Broken::NaNVelocity, "NaN"},
+    } cases[] = {{Broken::UnderGround, "fell through the ground"},
+                 {Broken::NaNRecord, "NaN"},
                  {Broken::NeverEnds, "did not finish within 5 s"}};
     for (const auto& c : cases) {
         Broken s(c.fault);

@@ -169,6 +169,14 @@ Vec DynamicBody::calcSpeedInPoint_l(const Vec& p) const {
     return getVelocity_l() + Math::cross(getRotateSpeed_l(), p);
 }
 
+double DynamicBody::effectiveMass_l(const Vec& p, const Vec& d) const {
+    if (!(mass > 0.0)) return 0.0;
+    const Vec a = Math::cross(p - massCenter_l, d);
+    const double inv =
+        1.0 / mass + a.x * a.x * inverseInertia_[0] + a.y * a.y * inverseInertia_[1] + a.z * a.z * inverseInertia_[2];
+    return 1.0 / inv;
+}
+
 void DynamicBody::doSimulate() {
     const double dt = step;
     // The owners clear the sums after the step; the host still wants to read them.

@@ -83,6 +83,11 @@ public:
     Math::Matrix<3, float> getOrientationT() const { return orientationT_; }
     // Velocity of body point p, body axes, rotation included.
     Math::Vector<3, double> calcSpeedInPoint_l(const Math::Vector<3, double>& p) const;
+    // Mass that a force at body point p along the unit direction d (body
+    // axes) moves, turning included: 1 / (1/m + sum (r x d)_i^2 / I_i) with r
+    // from the mass centre; an axis that does not turn adds nothing. 0 for a
+    // body without positive mass.
+    double effectiveMass_l(const Math::Vector<3, double>& p, const Math::Vector<3, double>& d) const;
 
     // World position of a body point, and world/body conversions, in double precision.
     Math::Vector<3, double> toWorld(const Math::Vector<3, double>& v_l) const { return Math::rotate(Rw_, v_l); }

@@ -9,6 +9,18 @@
 
 namespace Weather {
 
+// The densest air the flight models take, kg/m^3: above any air on Earth
+// (the standard atmosphere gives 1.92 at its deepest, -5 km). Denser values
+// (an atmosphere that reports water's 1000 kg/m^3) are taken as this, a
+// negative one as 0, a NaN as this: the aerodynamic forces act explicitly
+// over 0.04 s and 0.1 s steps, and in air much denser they overshoot and grow
+// without bound, at 10 kg/m^3 already in fast flight.
+constexpr double kMaxDensity = 2.0;
+inline double usableDensity(double rho) {
+    rho = rho < kMaxDensity ? rho : kMaxDensity;
+    return rho > 0.0 ? rho : 0.0;
+}
+
 class IAtmosphere {
 public:
     virtual ~IAtmosphere() = default;

@@ -27,6 +27,11 @@ constexpr Layer kLayers[] = {
     {20000.0, 216.65, 0.001, 5474.888670},
 };
 
+// Deepest height the troposphere's law is continued to, m; below it the air
+// is that of this height. Carried on for ever, the law gives air as dense as
+// water some hundreds of kilometres down, and a model placed there blew up.
+constexpr double kLowest = -5000.0;
+
 const Layer& layerOf(double h) {
     if (h >= kLayers[2].h) return kLayers[2];
     if (h >= kLayers[1].h) return kLayers[1];
@@ -36,11 +41,13 @@ const Layer& layerOf(double h) {
 }  // namespace
 
 double StandardAtmosphere::standardTemperature(double h) {
+    h = h > kLowest ? h : kLowest;
     const Layer& l = layerOf(h);
     return l.T + l.L * (h - l.h);
 }
 
 double StandardAtmosphere::standardPressure(double h) {
+    h = h > kLowest ? h : kLowest;
     const Layer& l = layerOf(h);
     if (l.L == 0.0) return l.p * std::exp(-kG0 * (h - l.h) / (kR * l.T));
     return l.p * std::pow((l.T + l.L * (h - l.h)) / l.T, -kG0 / (kR * l.L));

@@ -4,7 +4,8 @@
 //
 // Heights are the world y of the query point, taken as geopotential altitude
 // (the difference from geometric height is below 0.2 % up to 20 km).
-// Below 0 m the troposphere's law is continued; above 32 km the 20-32 km layer.
+// Below 0 m the troposphere's law is continued down to -5 km, and the air
+// below is that of -5 km; above 32 km the 20-32 km layer goes on.
 // The temperature offset shifts the temperature at every height and leaves the
 // standard pressure profile as it is; density follows from the gas law.
 //
@@ -29,7 +30,12 @@ public:
     int getSurfaceCategory(Math::Vector<3, double> point) const override;
 
     // Temperature difference from the standard day, K (e.g. +15 for ISA+15).
-    void setTemperatureOffset(double dT) { temperatureOffset_ = dT; }
+    // Limited to +-100 K (a NaN is ignored), so that the air is never at or
+    // below absolute zero.
+    void setTemperatureOffset(double dT) {
+        if (dT == dT)
+            temperatureOffset_ = dT < 100.0 ? (dT > -100.0 ? dT : -100.0) : 100.0;
+    }
     double getTemperatureOffset() const { return temperatureOffset_; }
 
     // Constant wind, world axes, m/s (what blows at every height), the way

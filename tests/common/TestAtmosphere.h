@@ -20,6 +20,7 @@ public:
     int category = 0;              // surface category
 
     // What was asked, and where.
+    mutable int temperatureCalls = 0;
     mutable int airStateCalls = 0;
     mutable int windCalls = 0;
     mutable int categoryCalls = 0;
@@ -31,6 +32,7 @@ public:
     mutable Vec lastTemperaturePoint{1.0, 1.0, 1.0};
 
     void getAirTemperature(const Vec& p, double* pr, double* t) const override {
+        ++temperatureCalls;
         lastTemperaturePoint = p;
         *pr = pressure;
         *t = temperature;
@@ -58,8 +60,8 @@ public:
     }
 };
 
-// Points sAtmosphere at an atmosphere for one scope. Airframe, rotor and
-// engines copy the pointer when they are built: open the scope first.
+// Points sAtmosphere at an atmosphere for one scope. Every model and part
+// copies the pointer when it is built: open the scope first.
 class AtmosphereScope {
 public:
     explicit AtmosphereScope(Weather::IAtmosphere* a) : saved_(sAtmosphere) { sAtmosphere = a; }
