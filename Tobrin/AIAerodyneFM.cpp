@@ -262,7 +262,6 @@ void AIAerodyneFM::init(const AIAerodyneInit& r) {
         else
             supportPost2 = new AIGearPost(body, ps);
         supportPost2->setAtmosphere(atmosphere_);
-        supportPost2->yawLim = kSupportYawLim;
         supportPost2->steeringCmd = supportPost->steeringCmd;  // a new pair steers as one
     } else {
         ps.damping = 20000.0;
@@ -272,7 +271,15 @@ void AIAerodyneFM::init(const AIAerodyneInit& r) {
         delete supportPost2;
         supportPost2 = nullptr;
     }
-    supportPost->yawLim = kSupportYawLim;
+    // A wheel turned past the new limit (a castoring leg that an earlier
+    // helicopter init let swing to 90 deg) starts at the limit, so the
+    // steering read-outs stay within -1..1.
+    for (AIGearPost* p : {supportPost, supportPost2}) {
+        if (!p) continue;
+        p->yawLim = kSupportYawLim;
+        if (p->relativeYaw > kSupportYawLim) p->relativeYaw = kSupportYawLim;
+        if (p->relativeYaw < -kSupportYawLim) p->relativeYaw = -kSupportYawLim;
+    }
 
     // The upper hull: the strut tops mirrored over the body origin.
     hullReach_ = hullX_ = hullZ_ = hullYhi_ = 0.0;

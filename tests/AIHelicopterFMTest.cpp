@@ -1141,6 +1141,19 @@ TEST(AIHelicopterReadOuts, SteeringLeavesTheCastoringNoseWheelAlone) {
     EXPECT_NE(plain.supportPost->relativeYaw, 0.0f);  // it castored to its track
 }
 
+TEST(AIHelicopterReadOuts, BaseInitAfterCastoringKeepsTheSteeringReadOutInRange) {
+    // A castoring nose wheel may stand at up to 90 deg; the aerodyne's own
+    // init then gives it the 30 deg steering limit. The wheel starts at that
+    // limit rather than at three times it (a read-out of 3).
+    AIHelicopterInit r;
+    Probe h(r);
+    h.supportPost->relativeYaw = 1.2f;  // castored to about 69 deg
+    h.AIAerodyneFM::init(r);
+    EXPECT_EQ(h.supportPost->yawLim, 0.5235988f);
+    EXPECT_EQ(h.supportPost->relativeYaw, 0.5235988f);
+    EXPECT_EQ(h.getSteeringPos(), -1.0);  // + is to the right, the wheel's yaw + to the left
+}
+
 // ---------------------------------------------------------------- copies
 
 TEST(AIHelicopterCopy, ACopyOwnsEveryPartAndFliesIdentically) {
