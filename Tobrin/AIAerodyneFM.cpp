@@ -325,6 +325,10 @@ Vec AIAerodyneFM::boundedPosition(const Vec& p) { return limited(p, kMaxCoordina
 // A speed beyond the bound keeps its direction. Components are limited first,
 // so that an infinite one (a turning deck's term may overflow) gives no NaN.
 Vec AIAerodyneFM::boundedVelocity(const Vec& v) {
+    // Within the bound (the usual case) nothing below would change v: its
+    // components are then within it too, and the root of this very sum is the
+    // speed tested below.
+    if (v.x * v.x + v.y * v.y + v.z * v.z <= kMaxSpeed * kMaxSpeed) return v;
     const Vec c = limited(v, kMaxSpeed);
     const double speed = Math::length(c);
     return speed > kMaxSpeed ? c * (kMaxSpeed / speed) : c;
@@ -379,11 +383,16 @@ bool AIAerodyneFM::checkSurface(double& height, Vec& normal, Vec& velocity, cons
     // length (1e219 came through once) scaled every contact force with it.
     // One off by more than 1 % is made of unit length (scaled first, so that
     // its length cannot overflow); a unit normal stays bit for bit.
-    const double big = std::fmax(std::fabs(normal.x), std::fmax(std::fabs(normal.y), std::fabs(normal.z)));
-    if (big > 0.0) {
-        const Vec u = normal / big;
-        const double len = Math::length(u) * big;
-        if (!(std::fabs(len - 1.0) <= 0.01)) normal = u / Math::length(u);
+    // The common case, a normal near unit length, is decided on the squared
+    // length (the same 1 %, squared), without the scaling and the root.
+    const double len2 = normal.x * normal.x + normal.y * normal.y + normal.z * normal.z;
+    if (!(len2 >= 0.9801 && len2 <= 1.0201)) {
+        const double big = std::fmax(std::fabs(normal.x), std::fmax(std::fabs(normal.y), std::fabs(normal.z)));
+        if (big > 0.0) {
+            const Vec u = normal / big;
+            const double len = Math::length(u) * big;
+            if (!(std::fabs(len - 1.0) <= 0.01)) normal = u / Math::length(u);
+        }
     }
     if (!(normal.y > 0.0)) normal = Vec(0.0, 1.0, 0.0);
     velocity = boundedVelocity(velocity);
@@ -393,6 +402,14 @@ bool AIAerodyneFM::checkSurface(double& height, Vec& normal, Vec& velocity, cons
 void AIAerodyneFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec surfaceCenter_w, float surfaceYawRate,
                                   float /*surfaceYaw*/) {
     if (!checkSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate)) return;
+    storeSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate);
+}
+
+void AIAerodyneFM::storeSurface(double height, const Vec& normal, const Vec& velocity, const Vec& surfaceCenter_w,
+                                float surfaceYawRate) {
+    // The hull's reach depends on the normal only; a host reports the same
+    // ground frame after frame.
+    if (!(normal == mainPost1->surfaceNormal_w)) surfaceReach(normal);
     AIGearPost* posts[4] = {mainPost1, mainPost2, supportPost, supportPost2};
     for (AIGearPost* p : posts) {
         if (!p) continue;
@@ -400,7 +417,6 @@ void AIAerodyneFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec s
         p->surfaceNormal_w = normal;
         p->surfaceVelocity_w = velocity;
     }
-    surfaceReach(normal);
     if (surfaceYawRate == 0.0f) return;
 
     // A turning deck moves each contact point at omega x d, omega along +y.

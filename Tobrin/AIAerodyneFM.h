@@ -268,6 +268,10 @@ protected:
     // height and velocity and makes the normal one that points up.
     static bool checkSurface(double& height, Math::Vector<3, double>& normal, Math::Vector<3, double>& velocity,
                              const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
+    // What setSurfaceProp does with a surface checkSurface let through; an
+    // owner that checked it already stores it with this, without a second check.
+    void storeSurface(double height, const Math::Vector<3, double>& normal, const Math::Vector<3, double>& velocity,
+                      const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
 
     // --- owned parts
     DynamicBody* body;         // the rigid body

@@ -323,13 +323,13 @@ void AIHelicopterFM::warmUp() {
 }
 
 void AIHelicopterFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec surfaceCenter_w, float surfaceYawRate,
-                                    float surfaceYaw) {
+                                    float /*surfaceYaw*/) {
     if (!checkSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate)) return;
     const Vec& B = body->position_w;
     setRotorHeight(height);
     airplane->surfacePoint_w = Vec(B.x, height, B.z);
     airplane->surfaceNormal_w = normal;
-    AIAerodyneFM::setSurfaceProp(height, normal, velocity, surfaceCenter_w, surfaceYawRate, surfaceYaw);
+    storeSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate);
     // The skid takes the deck's velocity without the turning term.
     if (tailGearPost) {
         tailGearPost->surfaceHeight = height;
