@@ -296,6 +296,34 @@ TYPED_TEST(ModelFleetTest, EveryCallReachesEveryAircraftOnce) {
     EXPECT_EQ(calls, std::vector<int>(7, 500));
 }
 
+// A fleet larger than kArrayCallsOnCaller runs its array calls on its
+// threads, a smaller one on the caller's: either way each aircraft takes its
+// own values, and the read-back gives each one's.
+TEST(AerodyneFleet, ArrayCallsReachEachAircraftOnTheCallerAndOnTheThreads) {
+    for (std::size_t n : {std::size_t(5), AerodyneFleet::kArrayCallsOnCaller + 1}) {
+        AerodyneFleet fleet(n);
+        fleet.setThreads(3);
+        std::vector<double> fuel(n), stick(n), positions(3 * n), out(3 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            fuel[i] = double(i);
+            stick[i] = double(i % 200) / 100.0 - 1.0;
+            positions[3 * i] = 20.0 * double(i);
+            positions[3 * i + 1] = 2.0;
+            positions[3 * i + 2] = -double(i);
+        }
+        fleet.setFuel(fuel.data());
+        fleet.setControls(stick.data(), nullptr, nullptr, nullptr);
+        fleet.initHotStart(positions.data(), nullptr);
+        fleet.positions(out.data());
+        for (std::size_t i = 0; i < n; ++i) {
+            const AIAerodyneFM& m = fleet.model(i);
+            ASSERT_EQ(m.getFuel(), fuel[i]) << n << " aircraft, aircraft " << i;
+            ASSERT_EQ(m.getPosition(), at(out, i)) << n << " aircraft, aircraft " << i;
+            ASSERT_EQ(m.getPosition().x, positions[3 * i]) << n << " aircraft, aircraft " << i;
+        }
+    }
+}
+
 TYPED_TEST(ModelFleetTest, EmptyFleetDoesNothing) {
     TypeParam fleet(0);
     EXPECT_EQ(fleet.size(), 0u);
