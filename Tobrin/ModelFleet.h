@@ -22,12 +22,14 @@
 // (or setThreads) and again only when T changes. A worker that has done its
 // share watches for the next call for 20 us, then sleeps: calls that follow
 // closely are taken up at once, and between a real-time host's frames the
-// workers cost nothing. The other array calls run on the calling thread
-// for a fleet of up to kArrayCallsOnCaller aircraft: waking the workers for
-// them cost 200 us a call on an idle 16-core machine, far more than the
-// work. A larger fleet runs them on the threads of the latest simulate or
-// setThreads, so that each aircraft's memory stays with the thread that
-// steps it. No allocation is made by any call once the threads are running. A fleet is driven from one thread at a time; while a call
+// workers cost nothing. The other array calls run on the threads of the
+// latest simulate or setThreads, so that each aircraft's memory stays with
+// the thread that steps it, unless the fleet has at most
+// kArrayCallsOnCaller aircraft per thread: then they run on the calling
+// thread, since handing them to 15 workers cost about 150 us a call on an
+// idle 16-core machine, more than their work (about 70 ns an aircraft for
+// setSurface and setControls together). No allocation is made by any call
+// once the threads are running. A fleet is driven from one thread at a time; while a call
 // runs, no other thread may touch its models. Models of different fleets
 // share nothing but the atmosphere (sAtmosphere), which they only read.
 #pragma once
@@ -134,10 +136,10 @@ public:
     // where the prefetch would only cost its instructions.
     static constexpr std::size_t kPrefetchFrom = 256;
 
-    // Aircraft up to which the array calls other than simulate run on the
-    // calling thread (see the header comment): 4096 of them set their
-    // controls in some 80 us, less than one hand-over to sleeping workers.
-    static constexpr std::size_t kArrayCallsOnCaller = 4096;
+    // Aircraft per thread up to which the array calls other than simulate
+    // run on the calling thread (see the header comment): 256 of them take
+    // some 18 us, less than handing the call to many workers.
+    static constexpr std::size_t kArrayCallsOnCaller = 256;
 
     // Read-back into out: positions (n x 3, m, body origin, world axes),
     // velocities (n x 3, m/s, world axes), attitudes (n x 3: yaw, pitch,
@@ -165,7 +167,7 @@ protected:
     // change, which only the non-const calls do.
     template <class F>
     void each(F f) const {
-        if (models_.size() <= kArrayCallsOnCaller) {
+        if (models_.size() <= kArrayCallsOnCaller * threads()) {
             Model* models = const_cast<Model*>(models_.data());
             for (std::size_t i = 0; i < models_.size(); ++i)
                 f(i, models[i]);

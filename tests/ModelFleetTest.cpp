@@ -296,11 +296,11 @@ TYPED_TEST(ModelFleetTest, EveryCallReachesEveryAircraftOnce) {
     EXPECT_EQ(calls, std::vector<int>(7, 500));
 }
 
-// A fleet larger than kArrayCallsOnCaller runs its array calls on its
-// threads, a smaller one on the caller's: either way each aircraft takes its
-// own values, and the read-back gives each one's.
+// A fleet of more than kArrayCallsOnCaller aircraft per thread runs its
+// array calls on its threads, a smaller one on the caller's: either way each
+// aircraft takes its own values, and the read-back gives each one's.
 TEST(AerodyneFleet, ArrayCallsReachEachAircraftOnTheCallerAndOnTheThreads) {
-    for (std::size_t n : {std::size_t(5), AerodyneFleet::kArrayCallsOnCaller + 1}) {
+    for (std::size_t n : {std::size_t(5), 3 * AerodyneFleet::kArrayCallsOnCaller + 1}) {
         AerodyneFleet fleet(n);
         fleet.setThreads(3);
         std::vector<double> fuel(n), stick(n), positions(3 * n), out(3 * n);
