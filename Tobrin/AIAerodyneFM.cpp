@@ -121,15 +121,7 @@ AIAerodyneFM::AIAerodyneFM(const AIAerodyneFM& o)
       mainPost1(nullptr),
       mainPost2(nullptr),
       supportPost(nullptr),
-      supportPost2(nullptr),
-      atmosphere_(o.atmosphere_),
-      hullReach_(o.hullReach_),
-      hullGate_(o.hullGate_),
-      hullRise_(o.hullRise_),
-      hullX_(o.hullX_),
-      hullZ_(o.hullZ_),
-      hullYlo_(o.hullYlo_),
-      hullYhi_(o.hullYhi_) {
+      supportPost2(nullptr) {
     std::unique_ptr<DynamicBody> b(new DynamicBody(*o.body));
     std::unique_ptr<AIGearPost> m1(clonePost(o.mainPost1, b.get()));
     std::unique_ptr<AIGearPost> m2(clonePost(o.mainPost2, b.get()));
