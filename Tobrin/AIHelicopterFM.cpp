@@ -34,6 +34,22 @@ constexpr float kElecPowerSpeed = 0.08f;
 // (a record with rpm 0) reads as stopped rather than 0/0.
 inline double relativeSpeed(const AIRotor& r) { return r.omegaNom > 0.0 ? r.omega / r.omegaNom : 0.0; }
 
+// Hands one of this model's steps to a part that steps less often (engines,
+// rotor, airframe): the part's own simulate(dt), but without its guards in
+// the usual step, in which the time only adds up and falls short of the
+// part's step. The guards are for frames a host hands in; `plain` says that
+// dt needs none of them (0 <= dt < kMaxFrame, so it is added as it is). With
+// 0 <= acc < step the step is positive, acc - step is negative and so not
+// acc, and no step is due: simulate would store exactly acc and return.
+template <class Part>
+inline void stepPart(Part& p, double dt, bool plain) {
+    const double acc = p.accumulator + dt;
+    if (plain && acc >= 0.0 && acc < p.step)
+        p.accumulator = acc;
+    else
+        p.simulate(dt);
+}
+
 // Parts copied from another model point at this model's body.
 template <class T>
 T* cloneOnto(const T* src, DynamicBody* body) {
@@ -466,6 +482,7 @@ void AIHelicopterFM::doSimulate() {
     if (freeze == AIFreezeAll) return;
     if (rotor->atmosphere != getAtmosphere()) partsFollowAtmosphere();
     const double dt = step;
+    const bool plainStep = dt >= 0.0 && dt < kMaxFrame;
 
     // Fuel exhaustion stops the power plant.
     if (fuel <= 0.0) {
@@ -492,7 +509,7 @@ void AIHelicopterFM::doSimulate() {
         AITurboshaft& e = *engines[i];
         e.throttle = throttlePos;
         e.rotorDroop = droop;
-        e.simulate(dt);
+        stepPart(e, dt, plainStep);
         P += e.power;
         fuel -= e.fuelFlow * dt;
         if (e.mode != 0) ++engaged;
@@ -506,7 +523,7 @@ void AIHelicopterFM::doSimulate() {
     rotor->pitch = (15.0 * throttlePos + 3.0) * kDegToRad;
     rotor->shaftPower = P;
     rotor->enginesEngaged = engaged;
-    rotor->simulate(dt);
+    stepPart(*rotor, dt, plainStep);
     rotorPhase += rotor->omega * dt;
     if (rotorPhase >= kTwoPi) {
         rotorPhase -= kTwoPi;
@@ -570,7 +587,7 @@ void AIHelicopterFM::doSimulate() {
     }
 
     // Airframe and tail skid.
-    airplane->simulate(dt);
+    stepPart(*airplane, dt, plainStep);
     airplane->applyForce();
     if (tailGearPost && !airplane->tailBroken) {
         stepPost(*tailGearPost, dt);
