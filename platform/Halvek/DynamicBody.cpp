@@ -154,16 +154,10 @@ void DynamicBody::changeMass__MassPos_l__MOI_l(double dm, const Vec& p, const Ve
     if (dI.x != 0.0 || dI.y != 0.0 || dI.z != 0.0) updateInertiaCache();
 }
 
-void DynamicBody::addForce_w(const Vec& F) { forceSum_w_ += F; }
-
 void DynamicBody::addForce_l(const Vec& F, const Vec& p) {
     forceSum_w_ += toWorld(F);
     momentSum_l_ += Math::cross(p - massCenter_l, F);
 }
-
-void DynamicBody::addForce_l(const Vec& F) { forceSum_w_ += toWorld(F); }
-
-void DynamicBody::addMoment_l(const Vec& M) { momentSum_l_ += M; }
 
 Vec DynamicBody::calcSpeedInPoint_l(const Vec& p) const {
     return getVelocity_l() + Math::cross(getRotateSpeed_l(), p);

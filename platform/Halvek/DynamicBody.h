@@ -136,4 +136,9 @@ private:
     bool accelerationInBody_ = true;
 };
 
+// Sums too short for a call through the shared library's symbol table.
+inline void DynamicBody::addForce_w(const Math::Vector<3, double>& F) { forceSum_w_ += F; }
+inline void DynamicBody::addForce_l(const Math::Vector<3, double>& F) { forceSum_w_ += toWorld(F); }
+inline void DynamicBody::addMoment_l(const Math::Vector<3, double>& M) { momentSum_l_ += M; }
+
 }  // namespace Karvex
