@@ -141,4 +141,19 @@ inline void DynamicBody::addForce_w(const Math::Vector<3, double>& F) { forceSum
 inline void DynamicBody::addForce_l(const Math::Vector<3, double>& F) { forceSum_w_ += toWorld(F); }
 inline void DynamicBody::addMoment_l(const Math::Vector<3, double>& M) { momentSum_l_ += M; }
 
+// Inline for the fuel burnt in every step, whose dI is a zero the caller's
+// compiler sees.
+inline void DynamicBody::changeMass__MassPos_l__MOI_l(double dm, const Math::Vector<3, double>& p,
+                                                      const Math::Vector<3, double>& dI) {
+    const double m1 = mass + dm;
+    // A body whose mass vanishes keeps its mass centre: there is nothing to
+    // average over.
+    if (m1 != 0.0) massCenter_l = (massCenter_l * mass + p * dm) / m1;
+    mass = m1;
+    momentOfInertia_ += dI;
+    // The fuel burnt in every step changes the mass alone; the inverse
+    // moments and the turn order stay valid then.
+    if (dI.x != 0.0 || dI.y != 0.0 || dI.z != 0.0) updateInertiaCache();
+}
+
 }  // namespace Karvex
