@@ -72,11 +72,6 @@ void AIHAirplane::init(const AIHAirplaneInit& p) {
     forePos_l = forePoint(body->massCenter_l.x, tailPos_l);
 }
 
-void AIHAirplane::applyForce() {
-    body->addForce_l(force_l);
-    body->addMoment_l(moment_l);
-}
-
 void AIHAirplane::doSimulate() {
     force_l = Vec();
     moment_l = Vec();

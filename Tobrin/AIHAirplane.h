@@ -90,7 +90,10 @@ public:
     Math::Vector<3, double> getTailPos_l() const { return tailPos_l; }
 
     // Hands the last force (at the mass centre) and moment to the body.
-    void applyForce();
+    void applyForce() {
+        body->addForce_l(force_l);
+        body->addMoment_l(moment_l);
+    }
 
 private:
     // One recomputation of force_l, moment_l and wind_l.
