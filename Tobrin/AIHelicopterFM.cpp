@@ -355,8 +355,10 @@ void AIHelicopterFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec
 }
 
 // The rotor's height for ground effect and the wind: the body origin's over
-// the ground, less 1.65 m, and never below -2 m.
-void AIHelicopterFM::setRotorHeight(double groundHeight) {
+// the ground, less 1.65 m, and never below -2 m. Inline: the host reports
+// the ground in every frame, and an exported member is otherwise called
+// through the symbol table.
+inline void AIHelicopterFM::setRotorHeight(double groundHeight) {
     const double hag = body->position_w.y - groundHeight - 1.65;
     rotor->heightAboveGround = hag > -2.0 ? hag : -2.0;
 }
