@@ -41,13 +41,15 @@ inline double relativeSpeed(const AIRotor& r) { return r.omegaNom > 0.0 ? r.omeg
 // dt needs none of them (0 <= dt < kMaxFrame, so it is added as it is). With
 // 0 <= acc < step the step is positive, acc - step is negative and so not
 // acc, and no step is due: simulate would store exactly acc and return.
-template <class Part>
-inline void stepPart(Part& p, double dt, bool plain) {
+// The due step out of line, so the usual one stays short.
+[[gnu::noinline]] void simulatePart(Optimizable& p, double dt) { p.simulate(dt); }
+
+inline void stepPart(Optimizable& p, double dt, bool plain) {
     const double acc = p.accumulator + dt;
     if (plain && acc >= 0.0 && acc < p.step)
         p.accumulator = acc;
     else
-        p.simulate(dt);
+        simulatePart(p, dt);
 }
 
 // Parts copied from another model point at this model's body.
