@@ -562,33 +562,12 @@ void AIHelicopterFM::doSimulate() {
     // or a fading pedal.
     const Vec w = body->getRotateSpeed_l();
     double Kp = 1.0, Kd = 2.0;
-    if (airplane->tailBroken) {
-        if (rotorScheme == RotorSchemeTailRotor) {
-            // Nothing balances the main rotor's torque any more.
-            Kp = 0.0;
-            Kd = 1.2;
-            const double om = rotor->omega > 0.1 ? rotor->omega : 0.1;
-            const double Q = rotor->destroyed ? 0.0 : -rotor->omegaSign * P / om;
-            body->addMoment_l(Vec(0.0, Q, 0.0));
-        } else if (rotorScheme == RotorSchemeBalanced) {
-            Kd = 2.0 - Math::length(va) / 44.0;
-            if (Kd < 0.0) Kd = 0.0;
-            Kp = Kd / 2.0;
-        }
-    } else if (pedalFade && rotorScheme == RotorSchemeBalanced) {
-        Kp = 1.0 - Math::length(va) / 88.0;
-        if (Kp < 0.0) Kp = 0.0;
-    }
+    if (airplane->tailBroken || pedalFade) yawTerms(va, P, Kp, Kd);
     body->addMoment_l(Vec(-kRollPitchDamping * w.x, -(Kp * thrust / 3.0) * rudderPos - w.y * Kd * thrust / 10.0,
                           -kRollPitchDamping * w.z));
 
     // A damaged blade shakes the body with a force that turns with the rotor.
-    if (rotorIF > 0.0 && rotorIF < 1.0) {
-        const double rel = relativeSpeed(*rotor);
-        const double K = rel * rel * kImbalance * rotor->diam;
-        const Math::Matrix<3, float> phase = attitudeMatrix(float(rotorPhase), 0.0f, 0.0f);
-        body->addForce_l(Math::row<float, double>(phase, 2) * K, rotorPos_l);
-    }
+    if (rotorIF > 0.0 && rotorIF < 1.0) shakeBody();
 
     // Airframe and tail skid.
     stepPart(*airplane, dt, plainStep);
@@ -625,6 +604,36 @@ void AIHelicopterFM::doSimulate() {
     }
 
     AIAerodyneFM::doSimulate();
+}
+
+// A broken tail or a fading pedal changes the yaw authority and damping
+// (and a lost tail rotor leaves the main rotor's torque unbalanced); out of
+// the usual step, which it would only crowd.
+void AIHelicopterFM::yawTerms(const Vec& va, double P, double& Kp, double& Kd) {
+    if (airplane->tailBroken) {
+        if (rotorScheme == RotorSchemeTailRotor) {
+            // Nothing balances the main rotor's torque any more.
+            Kp = 0.0;
+            Kd = 1.2;
+            const double om = rotor->omega > 0.1 ? rotor->omega : 0.1;
+            const double Q = rotor->destroyed ? 0.0 : -rotor->omegaSign * P / om;
+            body->addMoment_l(Vec(0.0, Q, 0.0));
+        } else if (rotorScheme == RotorSchemeBalanced) {
+            Kd = 2.0 - Math::length(va) / 44.0;
+            if (Kd < 0.0) Kd = 0.0;
+            Kp = Kd / 2.0;
+        }
+    } else if (rotorScheme == RotorSchemeBalanced) {
+        Kp = 1.0 - Math::length(va) / 88.0;
+        if (Kp < 0.0) Kp = 0.0;
+    }
+}
+
+void AIHelicopterFM::shakeBody() {
+    const double rel = relativeSpeed(*rotor);
+    const double K = rel * rel * kImbalance * rotor->diam;
+    const Math::Matrix<3, float> phase = attitudeMatrix(float(rotorPhase), 0.0f, 0.0f);
+    body->addForce_l(Math::row<float, double>(phase, 2) * K, rotorPos_l);
 }
 
 // ---------------------------------------------------------------- memory

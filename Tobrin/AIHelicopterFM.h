@@ -180,6 +180,10 @@ protected:
 
 private:
     void warmUp();
+    // Rare parts of a step: the yaw terms of a broken tail or a fading pedal,
+    // the shaking of a damaged blade.
+    void yawTerms(const Math::Vector<3, double>& va, double P, double& Kp, double& Kd);
+    void shakeBody();
     void setRotorHeight(double groundHeight);
     void loseTail();
     void copyParts(const AIHelicopterFM& o);
