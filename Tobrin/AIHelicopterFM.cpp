@@ -506,18 +506,25 @@ void AIHelicopterFM::doSimulate() {
 
     // Engines: collective as throttle, rotor droop to the governor (the
     // engines do not touch the rotor, so one droop serves them all).
+    // (Held in locals: the compiler cannot tell that the engines' stores
+    // leave this model's members alone, and would reload them per engine.)
     double P = 0.0;
     int engaged = 0;
     const double droop = 1.0 - relativeSpeed(*rotor);
-    for (std::uint32_t i = 0; i < enginesNum; ++i) {
-        AITurboshaft& e = *engines[i];
-        e.throttle = throttlePos;
+    const double throttle = throttlePos;
+    double fuelLeft = fuel;
+    AITurboshaft* const* const eng = engines;
+    const std::uint32_t n = enginesNum;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        AITurboshaft& e = *eng[i];
+        e.throttle = throttle;
         e.rotorDroop = droop;
         stepPart(e, dt, plainStep);
         P += e.power;
-        fuel -= e.fuelFlow * dt;
+        fuelLeft -= e.fuelFlow * dt;
         if (e.mode != 0) ++engaged;
     }
+    fuel = fuelLeft;
 
     // Tail rotor share, then the transmission loss.
     if (rotorScheme == RotorSchemeTailRotor) P = P * (0.85 + 0.05 * rotor->omegaSign * rudderPos);
