@@ -34,6 +34,7 @@
 // share nothing but the atmosphere (sAtmosphere), which they only read.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <type_traits>
@@ -100,13 +101,23 @@ public:
         simulateFrames(dt, 1, threads, beforeEach);
     }
     // `frames` host frames of dt in one call: for each frame, beforeEach(i,
-    // model(i)) and simulate(dt) on every aircraft, the same calls in the same
-    // order as that many simulate(dt, threads, beforeEach). Each share runs
-    // its frames on its own, without waiting for the others at every frame:
-    // for a host (a batch run, a learning environment, a benchmark) that has
-    // nothing to do between frames but the per-aircraft work. Each call of
-    // the other forms hands the work to the threads and waits for them all,
-    // which costs some microseconds, more on a busy machine.
+    // model(i)) and simulate(dt) on every aircraft, the same calls for each
+    // aircraft in the same order as that many simulate(dt, threads,
+    // beforeEach), so each aircraft ends bit for bit as it would there. Each
+    // share runs its frames on its own, without waiting for the others at
+    // every frame, and within a share a block of kFrameBlock aircraft flies
+    // all its frames before the next block begins: a block stays in cache
+    // from frame to frame, so a fleet larger than the caches costs per
+    // aircraft what a small one does. The callback therefore sees aircraft
+    // and frames in no fixed order across aircraft (it may only touch
+    // aircraft i and what the host keeps for it, as above); for each aircraft
+    // its frames come in order. This is for a host (a batch run, a learning
+    // environment, a benchmark) that has nothing to do between frames but
+    // the per-aircraft work. Each call of the other forms hands the work to
+    // the threads and waits for them all, which costs some microseconds,
+    // more on a busy machine. An exception from the callback leaves the
+    // aircraft of that share at different frames: those of earlier blocks
+    // have flown every frame, those of later blocks none.
     template <class F>
     void simulateFrames(double dt, std::size_t frames, unsigned threads, F&& beforeEach) {
         setThreads(threads);
@@ -118,17 +129,33 @@ public:
         forEachShare(
             [](void* c, Model* models, std::size_t begin, std::size_t end) {
                 const Context& x = *static_cast<const Context*>(c);
+                // A block of aircraft flies all its frames before the next
+                // block starts, so that its memory stays in cache from frame
+                // to frame however large the share. Only a block's first
+                // frame finds it in memory, and there each aircraft asks for
+                // its successor while it flies: within the block, or with a
+                // single frame (where blocks change nothing) up to the
+                // share's end.
                 const bool prefetch = end - begin > kPrefetchFrom;
-                for (std::size_t f = 0; f < x.frames; ++f)
-                    for (std::size_t i = begin; i < end; ++i) {
-                        if (prefetch && i + 1 < end)
-                            models[i + 1].prefetch();
-                        (*x.beforeEach)(i, models[i]);
-                        models[i].simulate(x.dt);
-                    }
+                for (std::size_t b = begin; b < end; b += kFrameBlock) {
+                    const std::size_t e = std::min(end, b + kFrameBlock);
+                    const std::size_t ahead = x.frames == 1 ? end : e;
+                    for (std::size_t f = 0; f < x.frames; ++f)
+                        for (std::size_t i = b; i < e; ++i) {
+                            if (prefetch && f == 0 && i + 1 < ahead)
+                                models[i + 1].prefetch();
+                            (*x.beforeEach)(i, models[i]);
+                            models[i].simulate(x.dt);
+                        }
+                }
             },
             &context);
     }
+
+    // Aircraft per block of simulateFrames: 32 helicopters with their parts
+    // take some 110 kB, well inside any L2, and in 20,000-helicopter fleets
+    // blocks of 8 to 128 measured the same.
+    static constexpr std::size_t kFrameBlock = 32;
 
     // Aircraft per thread from which each one's successor is prefetched while
     // it flies: a helicopter and its parts take about 3.3 kB, and 256 of them

@@ -23,6 +23,11 @@ libdir=${libdir:-lib}
 
 echo "install: tobrin-sim from $prefix/bin"
 "$prefix/bin/tobrin-sim" taxi --quiet >/dev/null
+# With the x86-64-v3 build installed, tobrin-sim runs on the first build too.
+if [ -e "$prefix/$libdir/glibc-hwcaps/x86-64-v3/libtobrin.so.0" ] && [ -x /lib64/ld-linux-x86-64.so.2 ]; then
+  echo "install: tobrin-sim on $(/lib64/ld-linux-x86-64.so.2 --list "$prefix/bin/tobrin-sim" | grep -o '=> [^ ]*libtobrin[^ ]*')"
+  /lib64/ld-linux-x86-64.so.2 --glibc-hwcaps-mask none "$prefix/bin/tobrin-sim" taxi --quiet >/dev/null
+fi
 
 echo "install: consumer built with find_package(Tobrin)"
 cmake -S tests/consumer -B "$tmp/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null

@@ -30,6 +30,12 @@ expected=(
   "$libdir/cmake/Tobrin/TobrinTargets.cmake"
   "$libdir/pkgconfig/tobrin.pc"
 )
+# The x86-64-v3 build of the library, where the build has one (the loader
+# takes it on such processors; only its soname link and the file).
+if cmake -L -N "$build" | grep -qx 'TOBRIN_X86_64_V3:BOOL=ON'; then
+  expected+=("$libdir/glibc-hwcaps/x86-64-v3/libtobrin.so.${version%%.*}"
+    "$libdir/glibc-hwcaps/x86-64-v3/libtobrin.so.$version")
+fi
 # The Python package, where the build has it (Debian's layout: the .deb puts
 # it into /usr/lib/python3/dist-packages, where Debian's python3 looks).
 if cmake -L -N "$build" | grep -qx 'TOBRIN_BUILD_PYTHON:BOOL=ON'; then

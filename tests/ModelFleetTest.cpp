@@ -237,7 +237,9 @@ TYPED_TEST(ModelFleetTest, PerAircraftCallbackRunsRightBeforeEachSimulate) {
 // Copies of a pattern start where the pattern is, state and all. The large
 // fleet's shares of 300 aircraft prefetch each one's successor while it
 // flies, across the boundary to the next share too: they fly as alone all
-// the same.
+// the same. Flown in one simulateFrames call, each share goes through its
+// blocks of kFrameBlock aircraft (the last one partial) all frames at a
+// time: each aircraft still gets each frame once, in order.
 TYPED_TEST(ModelFleetTest, CopiesOfAPatternFlyAsCopiesOfTheModelDo) {
     using T = Traits<TypeParam>;
     typename T::Model pattern = T::lone();
@@ -246,19 +248,33 @@ TYPED_TEST(ModelFleetTest, CopiesOfAPatternFlyAsCopiesOfTheModelDo) {
         std::size_t aircraft;
         unsigned threads;
         int frames;
+        bool oneCall;
     };
-    for (const Case& c : {Case{kAircraft, 3, 30}, Case{600, 2, 5}}) {
+    static_assert(300 % TypeParam::kFrameBlock != 0, "the shares below end in a partial block");
+    for (const Case& c :
+         {Case{kAircraft, 3, 30, false}, Case{600, 2, 5, false}, Case{600, 2, 5, true}, Case{70, 1, 9, true}}) {
         TypeParam fleet(c.aircraft, pattern);
         std::vector<typename T::Model> lone(c.aircraft, pattern);
+        if (c.oneCall) {
+            std::vector<int> frameOf(c.aircraft, 0);
+            fleet.simulateFrames(kFrame, std::size_t(c.frames), c.threads,
+                                 [&frameOf](std::size_t i, typename T::Model& m) {
+                                     ++frameOf[i];
+                                     TobrinTest::levelGround(m);
+                                 });
+            EXPECT_EQ(frameOf, std::vector<int>(c.aircraft, c.frames)) << c.aircraft;
+        }
         for (int f = 0; f < c.frames; ++f) {
-            fleet.setSurface(nullptr);
-            fleet.simulate(kFrame, c.threads);
+            if (!c.oneCall) {
+                fleet.setSurface(nullptr);
+                fleet.simulate(kFrame, c.threads);
+            }
             for (typename T::Model& m : lone) {
                 TobrinTest::levelGround(m);
                 m.simulate(kFrame);
             }
         }
-        expectSame(fleet, lone, "copies, " + std::to_string(c.aircraft));
+        expectSame(fleet, lone, "copies, " + std::to_string(c.aircraft) + (c.oneCall ? ", one call" : ""));
     }
 }
 

@@ -132,6 +132,12 @@ void addFleetOptions(CLI::App& app, Args& a) {
                    "worker threads, 0 to " + std::to_string(kMaxThreads) + "; 0 one per core (default 0)")
         ->type_name("T")
         ->check(whole(0, kMaxThreads, "a number of threads from 0 to " + std::to_string(kMaxThreads)));
+    app.add_option("--frames-per-call", f.framesPerCall,
+                   "host frames handed to the fleet per call, 1 to " + std::to_string(kMaxFramesPerCall) +
+                       "; 1 flies it as a real-time host does (default: the whole flight in one call)")
+        ->type_name("K")
+        ->check(
+            whole(1, kMaxFramesPerCall, "a number of frames per call from 1 to " + std::to_string(kMaxFramesPerCall)));
     addViewerOptions(app, a, false);
     addCommonOptions(app, a);
 }

@@ -33,6 +33,7 @@ constexpr long kMaxEvery = 1000000;                    // frames
 constexpr long kMaxAircraft = 10000000;                // fleet N (memory is checked too)
 constexpr double kMaxSeconds = 86400.0;                // fleet --seconds
 constexpr long kMaxThreads = 1024;                     // fleet --threads
+constexpr long kMaxFramesPerCall = 5184000;            // fleet --frames-per-call (kMaxSeconds at 60 Hz)
 constexpr double kMaxSpeed = 1e6;                      // --speed, times real time
 
 // Reads the arguments into a. Returns -1 to run; otherwise the exit status:

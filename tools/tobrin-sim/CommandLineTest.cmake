@@ -39,6 +39,8 @@ expect(2 "N: wants a number of aircraft from 1 to 10000000, not 'lots'" fleet lo
 expect(2 "unexpected argument '20'" fleet 10 20)
 expect(2 "--threads: wants a number of threads from 0 to 1024, not '1025'" fleet 3 --threads 1025)
 expect(2 "--seconds: wants a number of seconds above 0, up to 86400, not '0'" fleet 3 --seconds 0)
+expect(2 "--frames-per-call: wants a number of frames per call from 1 to 5184000, not '0'" fleet 3 --frames-per-call 0)
+expect(2 "--frames-per-call applies to fleet only, not to taxi" taxi --frames-per-call 1)
 # The viewers' options.
 expect(2 "--fgfs: wants HOST:PORT, for example 127.0.0.1:5500, not 'nohost'" taxi --fgfs nohost)
 expect(2 "--fgfs: wants a port from 1 to 65535, not '70000'" taxi --fgfs 127.0.0.1:70000)
@@ -85,6 +87,8 @@ if(n LESS 300 OR n GREATER 600)
   message(SEND_ERROR "CSV has ${n} lines")
 endif()
 expect(0 "helicopters one core keeps in real time: [0-9]+.*aircraft-seconds per CPU-second: [0-9.]+" fleet 3 --seconds 1 --quiet)
+# 60 frames in calls of 7 (the last of 4), shares of 20 on two threads.
+expect(0 "still hovering at the end: 40 of 40" fleet 40 --seconds 1 --threads 2 --frames-per-call 7)
 
 # Every scenario records an ACMI file with the header; the fleet too.
 function(expect_acmi file objects)

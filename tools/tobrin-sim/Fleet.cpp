@@ -114,22 +114,28 @@ int runFleet(const FleetOptions& o) {
         host.holds[i].apply(h, frame);
     };
     const double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID);
-    if (!o.observer) {
-        fleet.simulateFrames(frame, std::size_t(frames), unsigned(o.threads), hostWork);
-    } else {
-        // The same frames in groups, the fleet shown between them.
-        std::vector<double> xyz(3 * fleet.size()), ypr(3 * fleet.size());
-        const int every = std::max(1, o.observeEvery);
-        for (int done = 0;;) {
+    // The frames in groups, the fleet shown to the observer between them,
+    // each group in calls of framesPerCall frames; without either, the whole
+    // flight is one call.
+    std::vector<double> xyz, ypr;
+    if (o.observer) {
+        xyz.resize(3 * fleet.size());
+        ypr.resize(3 * fleet.size());
+    }
+    const int group = o.observer ? std::max(1, o.observeEvery) : frames;
+    const int perCall = o.framesPerCall > 0 ? o.framesPerCall : group;
+    for (int done = 0;;) {
+        if (o.observer) {
             fleet.positions(xyz.data());
             fleet.attitudes(ypr.data());
             o.observer->onFleet(done * frame, fleet.size(), xyz.data(), ypr.data());
-            if (done == frames)
-                break;
-            const int n = std::min(every, frames - done);
-            fleet.simulateFrames(frame, std::size_t(n), unsigned(o.threads), hostWork);
-            done += n;
         }
+        if (done == frames)
+            break;
+        const int n = std::min(group, frames - done);
+        for (int k = 0; k < n; k += perCall)
+            fleet.simulateFrames(frame, std::size_t(std::min(perCall, n - k)), unsigned(o.threads), hostWork);
+        done += n;
     }
     const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, wall = seconds(CLOCK_MONOTONIC) - wall0;
 

@@ -26,6 +26,10 @@ struct FleetOptions {
     // The timed figures then include its work.
     FleetObserver* observer = nullptr;
     int observeEvery = 1;
+    // Host frames per simulateFrames call (within the observer's groups);
+    // 0: as many as the group, or the whole flight without an observer. 1
+    // is a real-time host's loop, one hand-over to the threads per frame.
+    int framesPerCall = 0;
 };
 
 // The most memory a fleet run may take, bytes: beyond it the run is refused
