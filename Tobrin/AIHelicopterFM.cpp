@@ -574,7 +574,7 @@ void AIHelicopterFM::doSimulate() {
                           -kRollPitchDamping * w.z));
 
     // A damaged blade shakes the body with a force that turns with the rotor.
-    if (rotorIF > 0.0 && rotorIF < 1.0) shakeBody();
+    if (rotorIF < 1.0 && rotorIF > 0.0) shakeBody();  // intact (1) first: the usual case
 
     // Airframe and tail skid.
     stepPart(*airplane, dt, plainStep);
