@@ -569,12 +569,15 @@ void AIHelicopterFM::doSimulate() {
     // or a fading pedal.
     const Vec w = body->getRotateSpeed_l();
     double Kp = 1.0, Kd = 2.0;
-    if (airplane->tailBroken || pedalFade) yawTerms(va, P, Kp, Kd);
+    if (airplane->tailBroken || pedalFade)
+        yawTerms(va, P, Kp, Kd);
     body->addMoment_l(Vec(-kRollPitchDamping * w.x, -(Kp * thrust / 3.0) * rudderPos - w.y * Kd * thrust / 10.0,
                           -kRollPitchDamping * w.z));
 
-    // A damaged blade shakes the body with a force that turns with the rotor.
-    if (rotorIF < 1.0 && rotorIF > 0.0) shakeBody();  // intact (1) first: the usual case
+    // A damaged blade shakes the body with a force that turns with the rotor
+    // (asked first whether the rotor is intact, the usual case).
+    if (rotorIF < 1.0 && rotorIF > 0.0)
+        shakeBody();
 
     // Airframe and tail skid.
     stepPart(*airplane, dt, plainStep);
@@ -627,12 +630,14 @@ void AIHelicopterFM::yawTerms(const Vec& va, double P, double& Kp, double& Kd) {
             body->addMoment_l(Vec(0.0, Q, 0.0));
         } else if (rotorScheme == RotorSchemeBalanced) {
             Kd = 2.0 - Math::length(va) / 44.0;
-            if (Kd < 0.0) Kd = 0.0;
+            if (Kd < 0.0)
+                Kd = 0.0;
             Kp = Kd / 2.0;
         }
     } else if (rotorScheme == RotorSchemeBalanced) {
         Kp = 1.0 - Math::length(va) / 88.0;
-        if (Kp < 0.0) Kp = 0.0;
+        if (Kp < 0.0)
+            Kp = 0.0;
     }
 }
 

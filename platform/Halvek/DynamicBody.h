@@ -148,12 +148,14 @@ inline void DynamicBody::changeMass__MassPos_l__MOI_l(double dm, const Math::Vec
     const double m1 = mass + dm;
     // A body whose mass vanishes keeps its mass centre: there is nothing to
     // average over.
-    if (m1 != 0.0) massCenter_l = (massCenter_l * mass + p * dm) / m1;
+    if (m1 != 0.0)
+        massCenter_l = (massCenter_l * mass + p * dm) / m1;
     mass = m1;
     momentOfInertia_ += dI;
     // The fuel burnt in every step changes the mass alone; the inverse
     // moments and the turn order stay valid then.
-    if (dI.x != 0.0 || dI.y != 0.0 || dI.z != 0.0) updateInertiaCache();
+    if (dI.x != 0.0 || dI.y != 0.0 || dI.z != 0.0)
+        updateInertiaCache();
 }
 
 }  // namespace Karvex
