@@ -13,8 +13,9 @@ Three tables:
   for the whole run (blocks of aircraft stay in cache over all their frames)
   and once with one call per frame (--frames-per-call 1, a real-time host's
   loop: the whole fleet goes through the caches every frame);
-- threads: 20,000 helicopters for 5 s on 1, 2, 4, 8 and 16 threads, wall
-  efficiency against one thread;
+- threads: 20,000 helicopters for 5 s on 1, 2, 4, 8 and 16 threads, in one
+  call and with one call per frame, wall efficiency against one thread the
+  same way;
 - the machine: 16 processes of one thread each (125 helicopters apiece, sharing
   nothing, not even a process) started together against one alone, and the
   same for a small C loop of eight independent multiply-add chains (compiled
@@ -86,7 +87,7 @@ def main():
     args = ap.parse_args()
 
     growth = [(n, 20000 // n, fpc) for fpc in (None, 1) for n in (200, 2000, 20000)]
-    scaling = [(20000, 5, t) for t in args.threads]
+    scaling = [(20000, 5, t, fpc) for fpc in (None, 1) for t in args.threads]
     cc = shutil.which("cc")
     tmp = tempfile.mkdtemp()
     spin = os.path.join(tmp, "spin")
@@ -103,7 +104,7 @@ def main():
         for row in growth:
             g[row].append(fleet(args.sim, row[0], row[1], 1, row[2]))
         for row in scaling:
-            s[row].append(fleet(args.sim, *row))
+            s[row].append(fleet(args.sim, row[0], row[1], row[2], row[3]))
         # 125 helicopters for 40 s: 5,000 helicopter-seconds a process.
         alone.append(number(FLEET_CPU, together([fleet_one])[0]))
         sixteen.append(statistics.median(number(FLEET_CPU, o) for o in together([fleet_one] * 16)))
@@ -121,15 +122,17 @@ def main():
             calls = "one per frame" if fpc else "one for the run"
             print(f"| {n:,} | {calls} | {summary(cpu)} | {100 * (statistics.median(cpu) / base - 1):+.1f} % |")
 
-    print(f"\n## threads: 20,000 helicopters, 5 s, one call, {args.rounds} rounds\n")
-    print("| threads | aircraft-seconds per wall second | CPU us per helicopter-second | wall efficiency |")
-    print("|---|---|---|---|")
-    one = statistics.median(v[1] for v in s[scaling[0]])
-    for row in scaling:
-        rate = [v[1] for v in s[row]]
-        cpu = [v[0] for v in s[row]]
-        eff = statistics.median(rate) / (row[2] * one)
-        print(f"| {row[2]} | {statistics.median(rate):,.0f} | {summary(cpu)} | {100 * eff:.0f} % |")
+    print(f"\n## threads: 20,000 helicopters, 5 s, {args.rounds} rounds\n")
+    print("| threads | calls | aircraft-seconds per wall second | CPU us per helicopter-second | wall efficiency |")
+    print("|---|---|---|---|---|")
+    for fpc in (None, 1):
+        one = statistics.median(v[1] for v in s[(20000, 5, args.threads[0], fpc)]) / args.threads[0]
+        for t in args.threads:
+            rate = [v[1] for v in s[(20000, 5, t, fpc)]]
+            cpu = [v[0] for v in s[(20000, 5, t, fpc)]]
+            calls = "one per frame" if fpc else "one for the run"
+            eff = statistics.median(rate) / (t * one)
+            print(f"| {t} | {calls} | {statistics.median(rate):,.0f} | {summary(cpu)} | {100 * eff:.0f} % |")
 
     print(f"\n## the machine: one process against 16 at once, {args.rounds} rounds (median of the 16)\n")
     print("| work | alone | 16 at once | change |")
