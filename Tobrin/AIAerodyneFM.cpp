@@ -517,6 +517,19 @@ inline void steer(AIGearPost& p, double T) {
 
 // ---------------------------------------------------------------- step
 
+bool AIAerodyneFM::stepLeg(AIGearPost& p, double dt, AIGearPost::BodyColumn& column) {
+    if (!isOwnPost(p))
+        p.simulate(dt);
+    else if (p.stepResting(column))
+        return true;
+    else
+        p.stepFull(dt);
+    // A host's post, or the atmosphere the full step asks, could have moved
+    // the body: the next leg reads it afresh, as it would have by itself.
+    column = AIGearPost::bodyColumn(column.body);
+    return false;
+}
+
 void AIAerodyneFM::doSimulate() {
     if (freeze == AIFreezeAll) return;
     const double T = step;
@@ -540,18 +553,26 @@ void AIAerodyneFM::doSimulate() {
     }
     if (freeze == AIFreezeMotion) return;
 
-    // Gravity and the gear.
+    // Gravity and the gear. The legs' resting tests share one reading of
+    // the body; a leg at rest in the air has a zero force, which would leave
+    // the body's sums as they are, so it is not handed over.
     const Vec gravity(0.0, -kGravity * body->mass, 0.0);
-    stepPost(*mainPost1, T);
-    stepPost(*mainPost2, T);
-    stepPost(*supportPost, T);
+    AIGearPost::BodyColumn column = AIGearPost::bodyColumn(body);
+    const bool rest1 = stepLeg(*mainPost1, T, column);
+    const bool rest2 = stepLeg(*mainPost2, T, column);
+    const bool restS = stepLeg(*supportPost, T, column);
     body->addForce_w(gravity);
-    mainPost1->applyForces();
-    mainPost2->applyForces();
-    supportPost->applyForces();
+    if (!rest1)
+        mainPost1->applyForces();
+    if (!rest2)
+        mainPost2->applyForces();
+    if (!restS)
+        supportPost->applyForces();
     if (supportPost2) {
-        stepPost(*supportPost2, T);
-        supportPost2->applyForces();
+        // Forces handed over since the column was read; it is read again.
+        column = AIGearPost::bodyColumn(body);
+        if (!stepLeg(*supportPost2, T, column))
+            supportPost2->applyForces();
     }
     if (body->position_w.y - mainPost1->surfaceHeight < hullGate_)
         hullContact();
@@ -567,13 +588,6 @@ void AIAerodyneFM::doSimulate() {
     const double next = (body->position_w.y - kNearHeight > mainPost1->surfaceHeight) ? kHighStep : kNearStep;
     step = next;
     body->step = next;
-}
-
-void AIAerodyneFM::stepPost(AIGearPost& p, double dt) {
-    if (typeid(p) != typeid(AIGearPost))
-        p.simulate(dt);
-    else if (!p.stepResting())
-        p.stepFull(dt);
 }
 
 // ---------------------------------------------------------------- memory

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <typeinfo>
 
 #include "Halvek/DynamicBody.h"
 #include "Math/Matrix.h"
@@ -259,7 +260,7 @@ protected:
     // One step of a post. The library's own posts are stepped past the
     // virtual call (a leg resting in the air costs a few comparisons); a
     // post of a class derived from AIGearPost gets its own simulate.
-    static void stepPost(AIGearPost& post, double dt);
+    static inline void stepPost(AIGearPost& post, double dt);
 
     // Every argument of a placement is finite.
     static bool placeable(const Math::Vector<3, double>& pos, const Math::Vector<3, double>& vel, float yaw,
@@ -300,6 +301,17 @@ protected:
     AIFreezeState freeze;
 
 private:
+    // The post's dynamic type is AIGearPost itself, not a host's class
+    // derived from it. The type's own record is the one every post of the
+    // library points to, so the usual case is one pointer comparison.
+    static bool isOwnPost(const AIGearPost& p) {
+        const std::type_info& t = typeid(p);
+        return &t == &typeid(AIGearPost) || t == typeid(AIGearPost);
+    }
+    // stepPost for one of this model's legs, with the column of the body
+    // read once for all of them; true for a leg resting in the air, which
+    // has no force to hand over.
+    static inline bool stepLeg(AIGearPost& post, double dt, AIGearPost::BodyColumn& column);
     void copyValues(const AIAerodyneFM& o);
     static Math::Vector<3, double> boundedPosition(const Math::Vector<3, double>& p);
     static Math::Vector<3, double> boundedVelocity(const Math::Vector<3, double>& v);
@@ -318,6 +330,13 @@ private:
     double hullRise_;
     double hullX_, hullZ_, hullYlo_, hullYhi_;
 };
+
+inline void AIAerodyneFM::stepPost(AIGearPost& p, double dt) {
+    if (!isOwnPost(p))
+        p.simulate(dt);
+    else if (!p.stepResting())
+        p.stepFull(dt);
+}
 
 }  // namespace Tobrin
 }  // namespace Karvex

@@ -166,24 +166,37 @@ private:
     // The owners step their own posts past the virtual call.
     friend class AIAerodyneFM;
 
+    // What the resting test reads of a body: the origin's height and the
+    // orientation's y column, widened. An owner reads it once for all its
+    // legs in a step; the test then makes exactly the sums it made reading
+    // the body itself.
+    struct BodyColumn {
+        const DynamicBody* body;
+        double y, m0, m1, m2;
+    };
+    static BodyColumn bodyColumn(const DynamicBody* b) {
+        return BodyColumn{b, b->position_w.y, double(b->getOrientation().m[0][1]), double(b->getOrientation().m[1][1]),
+                          double(b->getOrientation().m[2][1])};
+    }
+
     // A leg hanging in the air with its wheel at rest: the step writes what
     // it wrote last time, and the full step's set-up is saved. Returns false,
-    // having changed nothing, where the full step must run.
-    bool stepResting();
+    // having changed nothing, where the full step must run (also for a
+    // column of another body than the post's own).
+    bool stepResting(const BodyColumn& c);
+    bool stepResting() { return stepResting(bodyColumn(body)); }
     void stepFull(double dt);
 
     Weather::IAtmosphere* atmosphere_;
 };
 
-inline bool AIGearPost::stepResting() {
+inline bool AIGearPost::stepResting(const BodyColumn& c) {
     // The full step's sums for a level ground and a sound wheel: the same
     // height of the wheel point, the same penetration.
-    if (!(surfaceNormal_w.y >= 0.999) || wheelIntegrity < 0.51 || wheelSpeed != 0.0 || !(wheelPhase > 0.0) ||
-        wheelPhase > 6.283185307179586)
+    if (c.body != body || !(surfaceNormal_w.y >= 0.999) || wheelIntegrity < 0.51 || wheelSpeed != 0.0 ||
+        !(wheelPhase > 0.0) || wheelPhase > 6.283185307179586)
         return false;
-    const Math::Matrix<3, float> M = body->getOrientation();
-    const double Wy =
-        body->position_w.y + (pos_l.x * double(M[0][1]) + pos_l.y * double(M[1][1]) + pos_l.z * double(M[2][1]));
+    const double Wy = c.y + (pos_l.x * c.m0 + pos_l.y * c.m1 + pos_l.z * c.m2);
     if (surfaceHeight - Wy > 0.0)
         return false;
     force_l = Math::Vector<3, double>();
