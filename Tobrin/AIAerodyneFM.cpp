@@ -365,8 +365,8 @@ void AIAerodyneFM::placeOnGear(const Vec& pos, float yaw, const Vec& vel) {
 // posts keep the last good one. A normal without an upward part (zero,
 // horizontal or pointing down) cannot hold an aircraft up and is taken as
 // level. Heights and velocities are limited to the placement bounds.
-bool AIAerodyneFM::checkSurface(double& height, Vec& normal, Vec& velocity, const Vec& surfaceCenter_w,
-                                float surfaceYawRate) {
+bool AIAerodyneFM::checkSurfaceFully(double& height, Vec& normal, Vec& velocity, const Vec& surfaceCenter_w,
+                                     float surfaceYawRate) {
     if (!std::isfinite(height) || !finite(normal) || !finite(velocity) || !std::isfinite(surfaceYawRate) ||
         (surfaceYawRate != 0.0f && !finite(surfaceCenter_w)))
         return false;

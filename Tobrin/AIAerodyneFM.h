@@ -18,6 +18,7 @@
 // clone an aircraft and fly the clone independently.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <typeinfo>
@@ -267,8 +268,11 @@ protected:
                           float pitch, float roll);
     // False for a surface that setSurfaceProp refuses; otherwise limits the
     // height and velocity and makes the normal one that points up.
-    static bool checkSurface(double& height, Math::Vector<3, double>& normal, Math::Vector<3, double>& velocity,
-                             const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
+    // The usual report (height and speed within their bounds, a normal of
+    // about unit length pointing up, ground that does not turn) needs none
+    // of that and is decided inline.
+    static inline bool checkSurface(double& height, Math::Vector<3, double>& normal, Math::Vector<3, double>& velocity,
+                                    const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
     // What setSurfaceProp does with a surface checkSurface let through; an
     // owner that checked it already stores it with this, without a second check.
     void storeSurface(double height, const Math::Vector<3, double>& normal, const Math::Vector<3, double>& velocity,
@@ -312,6 +316,9 @@ private:
     // read once for all of them; true for a leg resting in the air, which
     // has no force to hand over.
     static inline bool stepLeg(AIGearPost& post, double dt, AIGearPost::BodyColumn& column);
+    // checkSurface for every report its inline test does not decide.
+    static bool checkSurfaceFully(double& height, Math::Vector<3, double>& normal, Math::Vector<3, double>& velocity,
+                                  const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
     void copyValues(const AIAerodyneFM& o);
     static Math::Vector<3, double> boundedPosition(const Math::Vector<3, double>& p);
     static Math::Vector<3, double> boundedVelocity(const Math::Vector<3, double>& v);
@@ -330,6 +337,22 @@ private:
     double hullRise_;
     double hullX_, hullZ_, hullYlo_, hullYhi_;
 };
+
+inline bool AIAerodyneFM::checkSurface(double& height, Math::Vector<3, double>& normal,
+                                       Math::Vector<3, double>& velocity,
+                                       const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate) {
+    // Where this holds, the full check finds every value finite (the sums of
+    // squares would be infinite or NaN otherwise) and changes none of them:
+    // the height is within its bound, the normal within 1 % of unit length
+    // and pointing up, and the speed within its bound by the very sum the
+    // velocity bound tests.
+    const double len2 = normal.x * normal.x + normal.y * normal.y + normal.z * normal.z;
+    const double v2 = velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z;
+    if (std::fabs(height) <= kMaxCoordinate && len2 >= 0.9801 && len2 <= 1.0201 && normal.y > 0.0 &&
+        v2 <= kMaxSpeed * kMaxSpeed && surfaceYawRate == 0.0f)
+        return true;
+    return checkSurfaceFully(height, normal, velocity, surfaceCenter_w, surfaceYawRate);
+}
 
 inline void AIAerodyneFM::stepPost(AIGearPost& p, double dt) {
     if (!isOwnPost(p))
