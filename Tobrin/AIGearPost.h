@@ -18,6 +18,9 @@
 // the owners configure it and read its results directly.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "Halvek/DynamicBody.h"
 #include "Halvek/Randomizer.h"
 #include "Math/Vector.h"
@@ -159,7 +162,15 @@ public:
     // in the air has no force to hand over; adding exact zeros would leave the
     // body's sums as they are, so the call is saved.
     void applyForces() {
-        if (force_l.x != 0.0 || force_l.y != 0.0 || force_l.z != 0.0) body->addForce_l(force_l, strutTop_l);
+        // All three components tested at once: a double is zero (of either
+        // sign) exactly where its bits but the sign are all clear, a NaN
+        // counts as a force as it did compared with 0.
+        std::uint64_t x, y, z;
+        std::memcpy(&x, &force_l.x, sizeof x);
+        std::memcpy(&y, &force_l.y, sizeof y);
+        std::memcpy(&z, &force_l.z, sizeof z);
+        if (((x | y | z) << 1) != 0)
+            body->addForce_l(force_l, strutTop_l);
     }
 
 private:
