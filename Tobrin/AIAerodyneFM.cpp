@@ -397,26 +397,7 @@ void AIAerodyneFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec s
     storeSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate);
 }
 
-void AIAerodyneFM::storeSurface(double height, const Vec& normal, const Vec& velocity, const Vec& surfaceCenter_w,
-                                float surfaceYawRate) {
-    // The hull's reach depends on the normal only; a host reports the same
-    // ground frame after frame.
-    if (!(normal == mainPost1->surfaceNormal_w)) surfaceReach(normal);
-    // Every model has the first three legs; the values are read once.
-    const Vec n = normal;
-    const Vec v = velocity;
-    const auto put = [height, &n, &v](AIGearPost& p) {
-        p.surfaceHeight = height;
-        p.surfaceNormal_w = n;
-        p.surfaceVelocity_w = v;
-    };
-    put(*mainPost1);
-    put(*mainPost2);
-    put(*supportPost);
-    if (supportPost2)
-        put(*supportPost2);
-    if (surfaceYawRate == 0.0f) return;
-
+void AIAerodyneFM::turnSurface(const Vec& surfaceCenter_w, float surfaceYawRate) {
     // A turning deck moves each contact point at omega x d, omega along +y.
     AIGearPost* posts[4] = {mainPost1, mainPost2, supportPost, supportPost2};
     const Vec B = body->position_w;

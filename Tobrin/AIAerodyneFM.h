@@ -275,8 +275,9 @@ protected:
                                     const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
     // What setSurfaceProp does with a surface checkSurface let through; an
     // owner that checked it already stores it with this, without a second check.
-    void storeSurface(double height, const Math::Vector<3, double>& normal, const Math::Vector<3, double>& velocity,
-                      const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
+    inline void storeSurface(double height, const Math::Vector<3, double>& normal,
+                             const Math::Vector<3, double>& velocity, const Math::Vector<3, double>& surfaceCenter_w,
+                             float surfaceYawRate);
 
     // --- owned parts
     DynamicBody* body;         // the rigid body
@@ -319,6 +320,9 @@ private:
     // checkSurface for every report its inline test does not decide.
     static bool checkSurfaceFully(double& height, Math::Vector<3, double>& normal, Math::Vector<3, double>& velocity,
                                   const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
+    // storeSurface's part for a turning deck: each leg's surface velocity
+    // gains the deck's turn at its wheel point.
+    void turnSurface(const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
     void copyValues(const AIAerodyneFM& o);
     static Math::Vector<3, double> boundedPosition(const Math::Vector<3, double>& p);
     static Math::Vector<3, double> boundedVelocity(const Math::Vector<3, double>& v);
@@ -352,6 +356,30 @@ inline bool AIAerodyneFM::checkSurface(double& height, Math::Vector<3, double>& 
         v2 <= kMaxSpeed * kMaxSpeed && surfaceYawRate == 0.0f)
         return true;
     return checkSurfaceFully(height, normal, velocity, surfaceCenter_w, surfaceYawRate);
+}
+
+inline void AIAerodyneFM::storeSurface(double height, const Math::Vector<3, double>& normal,
+                                       const Math::Vector<3, double>& velocity,
+                                       const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate) {
+    // The hull's reach depends on the normal only; a host reports the same
+    // ground frame after frame.
+    if (!(normal == mainPost1->surfaceNormal_w))
+        surfaceReach(normal);
+    // Every model has the first three legs; the values are read once.
+    const Math::Vector<3, double> n = normal;
+    const Math::Vector<3, double> v = velocity;
+    const auto put = [height, &n, &v](AIGearPost& p) {
+        p.surfaceHeight = height;
+        p.surfaceNormal_w = n;
+        p.surfaceVelocity_w = v;
+    };
+    put(*mainPost1);
+    put(*mainPost2);
+    put(*supportPost);
+    if (supportPost2)
+        put(*supportPost2);
+    if (surfaceYawRate != 0.0f)
+        turnSurface(surfaceCenter_w, surfaceYawRate);
 }
 
 inline void AIAerodyneFM::stepPost(AIGearPost& p, double dt) {
