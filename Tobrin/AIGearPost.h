@@ -202,10 +202,19 @@ private:
 };
 
 inline bool AIGearPost::stepResting(const BodyColumn& c) {
+    // A wheel at rest with its phase in (0, 2pi], tested on the bits: a
+    // double is zero (of either sign) exactly where its bits but the sign are
+    // clear, and the doubles in (0, 2pi] are exactly those whose bits, read
+    // as an unsigned integer, lie in [1, bits of 2pi] (-0, negative values
+    // and NaNs all lie elsewhere).
+    std::uint64_t speed, phase;
+    std::memcpy(&speed, &wheelSpeed, sizeof speed);
+    std::memcpy(&phase, &wheelPhase, sizeof phase);
+    constexpr std::uint64_t kTwoPiBits = 0x401921FB54442D18;  // 6.283185307179586
     // The full step's sums for a level ground and a sound wheel: the same
     // height of the wheel point, the same penetration.
-    if (c.body != body || !(surfaceNormal_w.y >= 0.999) || wheelIntegrity < 0.51 || wheelSpeed != 0.0 ||
-        !(wheelPhase > 0.0) || wheelPhase > 6.283185307179586)
+    if (c.body != body || !(surfaceNormal_w.y >= 0.999) || wheelIntegrity < 0.51 || (speed << 1) != 0 ||
+        phase - 1 >= kTwoPiBits)
         return false;
     const double Wy = c.y + (pos_l.x * c.m0 + pos_l.y * c.m1 + pos_l.z * c.m2);
     if (surfaceHeight - Wy > 0.0)
