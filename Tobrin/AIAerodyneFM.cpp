@@ -45,6 +45,14 @@ inline double lag(double pos, double cmd, double rateLimit, double lo, double hi
     return pos;
 }
 
+// A control position following its command; one already there is not
+// written again (lag would give it back unchanged).
+inline void follow(double& pos, double cmd, double rateLimit, double lo, double hi, double T) {
+    if (pos == cmd && !std::signbit(pos))
+        return;
+    pos = lag(pos, cmd, rateLimit, lo, hi, T);
+}
+
 inline double clampCmd(double v, double lo, double hi) {
     v = v < hi ? v : hi;
     return v > lo ? v : lo;
@@ -523,10 +531,10 @@ void AIAerodyneFM::doSimulate() {
     const double T = step;
 
     // Control lags.
-    stickXPos = lag(stickXPos, stickXCmd, kStickRate, -1.0, 1.0, T);
-    stickZPos = lag(stickZPos, stickZCmd, kStickRate, -1.0, 1.0, T);
-    rudderPos = lag(rudderPos, rudderCmd, kRudderRate, -1.0, 1.0, T);
-    throttlePos = lag(throttlePos, throttleCmd, kThrottleRate, 0.0, 1.0, T);
+    follow(stickXPos, stickXCmd, kStickRate, -1.0, 1.0, T);
+    follow(stickZPos, stickZCmd, kStickRate, -1.0, 1.0, T);
+    follow(rudderPos, rudderCmd, kRudderRate, -1.0, 1.0, T);
+    follow(throttlePos, throttleCmd, kThrottleRate, 0.0, 1.0, T);
     // Castoring support legs (every helicopter's) follow their track instead.
     if (!supportPost->selfAttitude) {
         steer(*supportPost, T);
