@@ -45,6 +45,14 @@ inline double lag(double pos, double cmd, double rateLimit, double lo, double hi
     return pos;
 }
 
+// A control position following its command; one already there is not
+// written again (lag would give it back unchanged).
+inline void follow(double& pos, double cmd, double rateLimit, double lo, double hi, double T) {
+    if (pos == cmd && !std::signbit(pos))
+        return;
+    pos = lag(pos, cmd, rateLimit, lo, hi, T);
+}
+
 inline double clampCmd(double v, double lo, double hi) {
     v = v < hi ? v : hi;
     return v > lo ? v : lo;
@@ -365,8 +373,8 @@ void AIAerodyneFM::placeOnGear(const Vec& pos, float yaw, const Vec& vel) {
 // posts keep the last good one. A normal without an upward part (zero,
 // horizontal or pointing down) cannot hold an aircraft up and is taken as
 // level. Heights and velocities are limited to the placement bounds.
-bool AIAerodyneFM::checkSurface(double& height, Vec& normal, Vec& velocity, const Vec& surfaceCenter_w,
-                                float surfaceYawRate) {
+bool AIAerodyneFM::checkSurfaceFully(double& height, Vec& normal, Vec& velocity, const Vec& surfaceCenter_w,
+                                     float surfaceYawRate) {
     if (!std::isfinite(height) || !finite(normal) || !finite(velocity) || !std::isfinite(surfaceYawRate) ||
         (surfaceYawRate != 0.0f && !finite(surfaceCenter_w)))
         return false;
@@ -397,21 +405,9 @@ void AIAerodyneFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec s
     storeSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate);
 }
 
-void AIAerodyneFM::storeSurface(double height, const Vec& normal, const Vec& velocity, const Vec& surfaceCenter_w,
-                                float surfaceYawRate) {
-    // The hull's reach depends on the normal only; a host reports the same
-    // ground frame after frame.
-    if (!(normal == mainPost1->surfaceNormal_w)) surfaceReach(normal);
-    AIGearPost* posts[4] = {mainPost1, mainPost2, supportPost, supportPost2};
-    for (AIGearPost* p : posts) {
-        if (!p) continue;
-        p->surfaceHeight = height;
-        p->surfaceNormal_w = normal;
-        p->surfaceVelocity_w = velocity;
-    }
-    if (surfaceYawRate == 0.0f) return;
-
+void AIAerodyneFM::turnSurface(const Vec& surfaceCenter_w, float surfaceYawRate) {
     // A turning deck moves each contact point at omega x d, omega along +y.
+    AIGearPost* posts[4] = {mainPost1, mainPost2, supportPost, supportPost2};
     const Vec B = body->position_w;
     const Math::Matrix<3, float> M = body->getOrientation();
     const double w = double(surfaceYawRate);
@@ -517,15 +513,28 @@ inline void steer(AIGearPost& p, double T) {
 
 // ---------------------------------------------------------------- step
 
+bool AIAerodyneFM::stepLeg(AIGearPost& p, double dt, AIGearPost::BodyColumn& column) {
+    if (!isOwnPost(p))
+        p.simulate(dt);
+    else if (p.stepResting(column))
+        return true;
+    else
+        p.stepFull(dt);
+    // A host's post, or the atmosphere the full step asks, could have moved
+    // the body: the next leg reads it afresh, as it would have by itself.
+    column = AIGearPost::bodyColumn(column.body);
+    return false;
+}
+
 void AIAerodyneFM::doSimulate() {
     if (freeze == AIFreezeAll) return;
     const double T = step;
 
     // Control lags.
-    stickXPos = lag(stickXPos, stickXCmd, kStickRate, -1.0, 1.0, T);
-    stickZPos = lag(stickZPos, stickZCmd, kStickRate, -1.0, 1.0, T);
-    rudderPos = lag(rudderPos, rudderCmd, kRudderRate, -1.0, 1.0, T);
-    throttlePos = lag(throttlePos, throttleCmd, kThrottleRate, 0.0, 1.0, T);
+    follow(stickXPos, stickXCmd, kStickRate, -1.0, 1.0, T);
+    follow(stickZPos, stickZCmd, kStickRate, -1.0, 1.0, T);
+    follow(rudderPos, rudderCmd, kRudderRate, -1.0, 1.0, T);
+    follow(throttlePos, throttleCmd, kThrottleRate, 0.0, 1.0, T);
     // Castoring support legs (every helicopter's) follow their track instead.
     if (!supportPost->selfAttitude) {
         steer(*supportPost, T);
@@ -540,18 +549,26 @@ void AIAerodyneFM::doSimulate() {
     }
     if (freeze == AIFreezeMotion) return;
 
-    // Gravity and the gear.
+    // Gravity and the gear. The legs' resting tests share one reading of
+    // the body; a leg at rest in the air has a zero force, which would leave
+    // the body's sums as they are, so it is not handed over.
     const Vec gravity(0.0, -kGravity * body->mass, 0.0);
-    stepPost(*mainPost1, T);
-    stepPost(*mainPost2, T);
-    stepPost(*supportPost, T);
+    AIGearPost::BodyColumn column = AIGearPost::bodyColumn(body);
+    const bool rest1 = stepLeg(*mainPost1, T, column);
+    const bool rest2 = stepLeg(*mainPost2, T, column);
+    const bool restS = stepLeg(*supportPost, T, column);
     body->addForce_w(gravity);
-    mainPost1->applyForces();
-    mainPost2->applyForces();
-    supportPost->applyForces();
+    if (!rest1)
+        mainPost1->applyForces();
+    if (!rest2)
+        mainPost2->applyForces();
+    if (!restS)
+        supportPost->applyForces();
     if (supportPost2) {
-        stepPost(*supportPost2, T);
-        supportPost2->applyForces();
+        // Forces handed over since the column was read; it is read again.
+        column = AIGearPost::bodyColumn(body);
+        if (!stepLeg(*supportPost2, T, column))
+            supportPost2->applyForces();
     }
     if (body->position_w.y - mainPost1->surfaceHeight < hullGate_)
         hullContact();
@@ -567,13 +584,6 @@ void AIAerodyneFM::doSimulate() {
     const double next = (body->position_w.y - kNearHeight > mainPost1->surfaceHeight) ? kHighStep : kNearStep;
     step = next;
     body->step = next;
-}
-
-void AIAerodyneFM::stepPost(AIGearPost& p, double dt) {
-    if (typeid(p) != typeid(AIGearPost))
-        p.simulate(dt);
-    else if (!p.stepResting())
-        p.stepFull(dt);
 }
 
 // ---------------------------------------------------------------- memory

@@ -429,6 +429,48 @@ TEST(AIAerodyneFM, TurningDeckAddsTheVelocityOfEachContactPoint) {
     }
 }
 
+// The usual report is decided by a short test and everything else by the
+// full check; at the edges of the bounds both must store what the bounds
+// say: a height or speed on its bound and a normal within 1 % of unit length
+// as given, anything beyond limited or made of unit length.
+TEST(AIAerodyneFM, SurfaceReportsAtTheEdgesOfTheirBoundsAreStoredAsTheBoundsSay) {
+    const double up = 1.0 / std::sqrt(1.02);  // makes the downward normal below of unit length
+    const struct {
+        double height;
+        Vec normal, velocity;
+        double storedHeight;
+        Vec storedNormal;
+        double storedSpeed;
+    } cases[] = {
+        {1e7, Vec(0, 1, 0), Vec(), 1e7, Vec(0, 1, 0), 0.0},
+        {-1e7 - 2.0, Vec(0, 1, 0), Vec(), -1e7, Vec(0, 1, 0), 0.0},
+        {0.0, Vec(0, 1.0099, 0), Vec(), 0.0, Vec(0, 1.0099, 0), 0.0},
+        {0.0, Vec(0, 0.9901, 0), Vec(), 0.0, Vec(0, 0.9901, 0), 0.0},
+        {0.0, Vec(0, 1.0101, 0), Vec(), 0.0, Vec(0, 1, 0), 0.0},
+        {0.0, Vec(0, 0.9899, 0), Vec(), 0.0, Vec(0, 1, 0), 0.0},
+        {0.0, Vec(0.1 * up, -up, 0.1 * up), Vec(), 0.0, Vec(0, 1, 0), 0.0},
+        {0.0, Vec(0.6, 0.8, 0), Vec(0, 0, -300), 0.0, Vec(0.6, 0.8, 0), 300.0},
+        {0.0, Vec(0, 1, 0), Vec(0, 0, -600), 0.0, Vec(0, 1, 0), 300.0},
+        {0.0, Vec(0, 1, 0), Vec(240, 0, 180.001), 0.0, Vec(0, 1, 0), 300.0},
+    };
+    for (const auto& k : cases) {
+        Probe a;
+        a.setSurfaceProp(k.height, k.normal, k.velocity, Vec(), 0.0f, 0.0f);
+        for (AIGearPost* p : {a.mainPost1, a.mainPost2, a.supportPost}) {
+            EXPECT_EQ(p->surfaceHeight, k.storedHeight) << k.height;
+            EXPECT_NEAR(p->surfaceNormal_w.x, k.storedNormal.x, 1e-12) << k.normal.y;
+            EXPECT_NEAR(p->surfaceNormal_w.y, k.storedNormal.y, 1e-12) << k.normal.y;
+            EXPECT_NEAR(p->surfaceNormal_w.z, k.storedNormal.z, 1e-12) << k.normal.y;
+            const Vec& v = p->surfaceVelocity_w;
+            EXPECT_NEAR(Math::length(v), k.storedSpeed, 1e-9) << k.velocity.z;
+            // Limited along the reported direction.
+            if (k.storedSpeed > 0.0) {
+                EXPECT_NEAR(Math::dot(v, k.velocity) / Math::length(k.velocity), k.storedSpeed, 1e-9);
+            }
+        }
+    }
+}
+
 TEST(AIAerodyneFM, TurningDeckMovesEveryLegOfARotatedBody) {
     // The world position of a body point, from the attitude by hand: yaw
     // about world y (+x toward -z), then pitch about body z (nose up), then

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -870,6 +871,13 @@ TEST_F(GearPost, WheelPhaseStaysWithinOneTurn) {
         {1.0, -3.0, 0.3, 0.7, kTwoPi - 6.0},
         {1.0, 3.0, 0.0, 0.7, 1.0},  // a skid has no wheel to turn
         {0.0, 3.0, 0.0, 0.7, kTwoPi},
+        // The edges of (0, 2pi] for a wheel at rest in the air.
+        {kTwoPi, 0.0, 0.3, kDt, kTwoPi},
+        {std::nextafter(kTwoPi, 7.0), 0.0, 0.3, kDt, 0.0},  // a sliver of the next turn
+        {std::numeric_limits<double>::denorm_min(), 0.0, 0.3, kDt, 0.0},
+        {-0.0, 0.0, 0.3, kDt, kTwoPi},
+        {-1.0, 0.0, 0.3, kDt, kTwoPi - 1.0},
+        {1.0, -0.0, 0.3, kDt, 1.0},
     };
     for (const Case& k : cases) {
         AIGearPostInit p = leg();
@@ -882,6 +890,10 @@ TEST_F(GearPost, WheelPhaseStaysWithinOneTurn) {
         EXPECT_NEAR(g.wheelPhase, k.expected, 1e-12) << k.phase << " " << k.speed << " " << k.radius;
         EXPECT_GT(g.wheelPhase, 0.0);
         EXPECT_LE(g.wheelPhase, kTwoPi);
+        if (k.speed == 0.0) {
+            EXPECT_EQ(g.wheelSpeed, 0.0);
+            EXPECT_FALSE(std::signbit(g.wheelSpeed));  // a wheel at rest spins at +0
+        }
     }
 
     // On the ground: a wheel that has not turned reports a full turn; a rolling
