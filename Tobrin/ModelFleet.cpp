@@ -74,6 +74,16 @@ void ModelFleet<Model>::forEachShare(Share share, void* context) const {
 }
 
 template <class Model>
+void ModelFleet<Model>::forEachBlock(Block block, void* context) {
+    if (pool_) {
+        pool_->runBlocks(block, context, models_.size(), kFrameBlock);
+        return;
+    }
+    for (std::size_t b = 0; b < models_.size(); b += kFrameBlock)
+        block(context, b, std::min(models_.size(), b + kFrameBlock));
+}
+
+template <class Model>
 void ModelFleet<Model>::simulate(double dt, unsigned threads) {
     simulateFrames(dt, 1, threads, [](std::size_t, Model&) {});
 }

@@ -16,15 +16,20 @@
 // number of threads. model(i) gives the whole per-model API.
 //
 // Threads. simulate(dt, T) splits the fleet into T contiguous shares of
-// nearly equal size, share 0 on the calling thread and share s always on the
-// same worker; T = 0 means one per core (std::thread::hardware_concurrency),
-// and T is never more than size(). Workers are started by the first simulate
+// nearly equal size, share 0 on the calling thread and share s on the same
+// worker each time; T = 0 means one per core (std::thread::hardware_concurrency),
+// and T is never more than size(). A share is stepped in blocks of
+// kFrameBlock aircraft, and a thread that has done its own blocks takes those
+// another thread has not begun yet, from the far end of that share: while
+// the threads keep pace every aircraft stays with its share's thread, and a
+// thread that the machine slows down does not hold the whole call up by its
+// share. Workers are started by the first simulate
 // (or setThreads) and again only when T changes. A worker that has done its
 // share watches for the next call for 20 us, then sleeps: calls that follow
 // closely are taken up at once, and between a real-time host's frames the
 // workers cost nothing. The other array calls run on the threads of the
-// latest simulate or setThreads, so that each aircraft's memory stays with
-// the thread that steps it, unless the fleet has at most
+// latest simulate or setThreads, share by share, so that each aircraft's
+// memory stays with the thread that steps it, unless the fleet has at most
 // kArrayCallsOnCaller aircraft per thread: then they run on the calling
 // thread, since handing them to 15 workers cost about 150 us a call on an
 // idle 16-core machine, more than their work (about 70 ns an aircraft for
@@ -91,11 +96,11 @@ public:
     // The same, calling beforeEach(i, model(i)) on the worker thread right
     // before aircraft i's simulate, so that a host's per-aircraft work (its
     // autopilot, its ground query) runs in parallel too. The callback runs
-    // concurrently for aircraft of different shares: it may touch aircraft i
-    // and what the host keeps for aircraft i, nothing shared that it writes.
-    // An exception it throws ends that share's call (the rest of its
-    // aircraft and frames are not stepped) and is rethrown here once every
-    // share is done.
+    // concurrently for aircraft of different blocks, on any of the threads:
+    // it may touch aircraft i and what the host keeps for aircraft i, nothing
+    // shared that it writes. An exception it throws ends the call: the rest
+    // of that block is not stepped and no other block begins; it is rethrown
+    // here once every thread has stopped.
     template <class F>
     void simulate(double dt, unsigned threads, F&& beforeEach) {
         simulateFrames(dt, 1, threads, beforeEach);
@@ -104,9 +109,9 @@ public:
     // model(i)) and simulate(dt) on every aircraft, the same calls for each
     // aircraft in the same order as that many simulate(dt, threads,
     // beforeEach), so each aircraft ends bit for bit as it would there. Each
-    // share runs its frames on its own, without waiting for the others at
-    // every frame, and within a share a block of kFrameBlock aircraft flies
-    // all its frames before the next block begins: a block stays in cache
+    // thread runs its frames on its own, without waiting for the others at
+    // every frame, and a block of kFrameBlock aircraft flies all its frames
+    // before the thread begins another: a block stays in cache
     // from frame to frame, so a fleet larger than the caches costs per
     // aircraft what a small one does. The callback therefore sees aircraft
     // and frames in no fixed order across aircraft (it may only touch
@@ -116,8 +121,8 @@ public:
     // the per-aircraft work. Each call of the other forms hands the work to
     // the threads and waits for them all, which costs some microseconds,
     // more on a busy machine. An exception from the callback leaves the
-    // aircraft of that share at different frames: those of earlier blocks
-    // have flown every frame, those of later blocks none.
+    // aircraft at different frames: those of blocks already done have flown
+    // every frame, those of blocks not begun none.
     template <class F>
     void simulateFrames(double dt, std::size_t frames, unsigned threads, F&& beforeEach) {
         setThreads(threads);
@@ -125,29 +130,28 @@ public:
             double dt;
             std::size_t frames;
             std::remove_reference_t<F>* beforeEach;
-        } context{dt, frames, &beforeEach};
-        forEachShare(
-            [](void* c, Model* models, std::size_t begin, std::size_t end) {
+            Model* models;
+            std::size_t ahead;  // prefetch up to here; 0: not at all
+        } context{dt, frames, &beforeEach, models_.data(),
+                  models_.size() > kPrefetchFrom * this->threads() ? models_.size() : 0};
+        forEachBlock(
+            [](void* c, std::size_t begin, std::size_t end) {
                 const Context& x = *static_cast<const Context*>(c);
                 // A block of aircraft flies all its frames before the next
                 // block starts, so that its memory stays in cache from frame
                 // to frame however large the share. Only a block's first
                 // frame finds it in memory, and there each aircraft asks for
                 // its successor while it flies: within the block, or with a
-                // single frame (where blocks change nothing) up to the
-                // share's end.
-                const bool prefetch = end - begin > kPrefetchFrom;
-                for (std::size_t b = begin; b < end; b += kFrameBlock) {
-                    const std::size_t e = std::min(end, b + kFrameBlock);
-                    const std::size_t ahead = x.frames == 1 ? end : e;
-                    for (std::size_t f = 0; f < x.frames; ++f)
-                        for (std::size_t i = b; i < e; ++i) {
-                            if (prefetch && f == 0 && i + 1 < ahead)
-                                models[i + 1].prefetch();
-                            (*x.beforeEach)(i, models[i]);
-                            models[i].simulate(x.dt);
-                        }
-                }
+                // single frame (where blocks change nothing) the next
+                // block's first too, which is mostly the same thread's next.
+                const std::size_t ahead = x.frames == 1 ? x.ahead : std::min(x.ahead, end);
+                for (std::size_t f = 0; f < x.frames; ++f)
+                    for (std::size_t i = begin; i < end; ++i) {
+                        if (f == 0 && i + 1 < ahead)
+                            x.models[i + 1].prefetch();
+                        (*x.beforeEach)(i, x.models[i]);
+                        x.models[i].simulate(x.dt);
+                    }
             },
             &context);
     }
@@ -213,6 +217,12 @@ protected:
     // thread: aircraft begin..end-1.
     using Share = void (*)(void* context, Model* models, std::size_t begin, std::size_t end);
     void forEachShare(Share share, void* context) const;
+    // Calls block(context, begin, end) once for every block of kFrameBlock
+    // aircraft of every share (the last of a share shorter): on the share's
+    // thread while the threads keep pace, on another that has run out of
+    // work otherwise (see WorkerPool::runBlocks).
+    using Block = void (*)(void* context, std::size_t begin, std::size_t end);
+    void forEachBlock(Block block, void* context);
 
 private:
     // initHotStart or initColdStart of a model (both take position, yaw, velocity).

@@ -1,5 +1,7 @@
 #include "Tobrin/WorkerPool.h"
 
+#include <algorithm>
+
 namespace Karvex {
 namespace Tobrin {
 namespace detail {
@@ -23,7 +25,7 @@ bool spinUntil(Ready ready) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(unsigned threads) {
+WorkerPool::WorkerPool(unsigned threads) : claims_(new Claim[threads > 1 ? threads : 1]) {
     const unsigned n = threads > 1 ? threads - 1 : 0;
     workers_.reserve(n);
     try {
@@ -86,6 +88,68 @@ void WorkerPool::run(Job job, void* context) {
     lock.unlock();
     if (mine)
         std::rethrow_exception(mine);
+}
+
+struct WorkerPool::Blocks {
+    WorkerPool* pool;
+    BlockJob job;
+    void* context;
+    std::size_t items, blockSize;
+    unsigned shares;
+
+    std::size_t begin(unsigned s) const { return items * s / shares; }
+    std::size_t end(unsigned s) const { return items * (s + 1) / shares; }
+    std::uint32_t count(unsigned s) const { return std::uint32_t((end(s) - begin(s) + blockSize - 1) / blockSize); }
+};
+
+namespace {
+
+constexpr std::uint64_t pack(std::uint32_t next, std::uint32_t last) { return std::uint64_t(last) << 32 | next; }
+constexpr std::uint32_t nextOf(std::uint64_t c) { return std::uint32_t(c); }
+constexpr std::uint32_t lastOf(std::uint64_t c) { return std::uint32_t(c >> 32); }
+
+}  // namespace
+
+void WorkerPool::runBlocks(BlockJob job, void* context, std::size_t items, std::size_t blockSize) {
+    const Blocks b{this, job, context, items, blockSize, threads()};
+    for (unsigned s = 0; s < b.shares; ++s)
+        claims_[s].blocks.store(pack(0, b.count(s)), std::memory_order_relaxed);
+    abandoned_.store(false, std::memory_order_relaxed);
+    // run() publishes these stores to the workers with the job.
+    run(
+        [](void* c, unsigned share) {
+            const Blocks& blocks = *static_cast<const Blocks*>(c);
+            blocks.pool->takeBlocks(blocks, share);
+        },
+        const_cast<Blocks*>(&b));
+}
+
+void WorkerPool::takeBlocks(const Blocks& b, unsigned share) {
+    auto runBlock = [&](unsigned s, std::uint32_t k) {
+        const std::size_t first = b.begin(s) + std::size_t(k) * b.blockSize;
+        const std::size_t last = std::min(b.end(s), first + b.blockSize);
+        try {
+            b.job(b.context, first, last);
+        } catch (...) {
+            abandoned_.store(true);
+            throw;
+        }
+    };
+    // Its own blocks from the front, then the others' from their ends, the
+    // nearest shares first; a compare-exchange makes each block one thread's.
+    for (unsigned d = 0; d < b.shares; ++d) {
+        const unsigned s = (share + d) % b.shares;
+        std::atomic<std::uint64_t>& claim = claims_[s].blocks;
+        std::uint64_t c = claim.load();
+        while (nextOf(c) < lastOf(c) && !abandoned_.load(std::memory_order_relaxed)) {
+            const bool own = d == 0;
+            const std::uint64_t taken = own ? pack(nextOf(c) + 1, lastOf(c)) : pack(nextOf(c), lastOf(c) - 1);
+            if (claim.compare_exchange_weak(c, taken)) {
+                runBlock(s, own ? nextOf(c) : lastOf(c) - 1);
+                c = claim.load();
+            }
+        }
+    }
 }
 
 void WorkerPool::work(unsigned share) {

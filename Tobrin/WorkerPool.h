@@ -11,13 +11,22 @@
 // through the scheduler, which on a busy machine costs up to a millisecond;
 // and between a real-time host's frames the workers sleep and cost nothing.
 // Handing over a job allocates nothing.
+//
+// A job of many blocks (runBlocks) balances itself: each thread first takes
+// its own share's blocks in order, then, while any are left, the blocks of
+// the other shares from their ends. A share keeps its thread as long as the
+// threads keep pace, and a thread that the machine slows down (another job
+// on its core, a hypervisor taking the core away) no longer holds the whole
+// job up by its share.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -48,9 +57,32 @@ public:
     // share has ended; the rest of that share is skipped.
     void run(Job job, void* context);
 
+    // Items begin..end-1 of a job of many blocks.
+    using BlockJob = void (*)(void* context, std::size_t begin, std::size_t end);
+    // Runs job once on every block of `items` items: share s is items s*n/T
+    // up to (s+1)*n/T (as for run), cut into blocks of blockSize (the last one
+    // shorter). Each block runs exactly once, on its share's thread unless
+    // that thread is still busy when another has run out of blocks. Once a
+    // block throws, no further block begins; the first exception is rethrown
+    // here once every thread has stopped.
+    void runBlocks(BlockJob job, void* context, std::size_t items, std::size_t blockSize);
+
 private:
     void work(unsigned share);
     void stopWorkers();
+
+    struct Blocks;
+    void takeBlocks(const Blocks& b, unsigned share);
+
+    // The blocks of share s not yet taken by runBlocks: those from the low 32
+    // bits (the next one its own thread takes) up to the high 32 bits (one
+    // past the next one another thread takes). On lines of their own, since
+    // every thread takes from its own all the time.
+    struct alignas(64) Claim {
+        std::atomic<std::uint64_t> blocks{0};
+    };
+    std::unique_ptr<Claim[]> claims_;
+    std::atomic<bool> abandoned_{false};  // a block threw: begin no more
 
     std::vector<std::thread> workers_;
     // The job, written by the caller before it moves generation_ on and read

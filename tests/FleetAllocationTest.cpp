@@ -3,6 +3,7 @@
 // tests/support replaces the global one for the whole program.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -14,31 +15,42 @@ using namespace Karvex::Tobrin;
 
 namespace {
 
+// The allocation count of the thread a callback last ran on, and the number
+// of callbacks that found it moved since: a thread that allocates nothing
+// between two aircraft it steps leaves the count where it was. Per thread,
+// because a block of aircraft may go to another thread that has run out of
+// work; trivial thread_locals, so that keeping them allocates nothing.
+thread_local std::uint64_t tSeen = ~std::uint64_t(0);
+std::atomic<int> gMoved{0};
+
+template <class Model>
+void record(std::size_t, Model&) {
+    const std::uint64_t now = TobrinTest::allocationCount();
+    if (tSeen != ~std::uint64_t(0) && now != tSeen)
+        gMoved.fetch_add(1);
+    tSeen = now;
+}
+
 template <class Fleet>
 void expectNoAllocationAfterTheFirstCall(Fleet& fleet, unsigned threads) {
     const std::size_t n = fleet.size();
     std::vector<double> heights(n, 0.0), controls(n, 0.3), out(3 * n);
-    // The allocation count of each aircraft's thread, read by the callback
-    // right before the aircraft's step: every share stays on its thread, so
-    // equal counts at two frames mean that thread allocated nothing between.
-    std::vector<std::uint64_t> seen(n), first(n);
-    const auto record = [&seen](std::size_t i, AIAerodyneFM&) { seen[i] = TobrinTest::allocationCount(); };
     auto frame = [&] {
         fleet.setSurface(heights.data());
         fleet.setControls(controls.data(), controls.data(), controls.data(), controls.data());
-        fleet.simulate(1.0 / 60.0, threads, record);
+        fleet.simulate(1.0 / 60.0, threads, record<AIAerodyneFM>);
         fleet.simulate(1.0 / 60.0, threads);
-        fleet.simulateFrames(1.0 / 60.0, 2, threads, record);
+        fleet.simulateFrames(1.0 / 60.0, 2, threads, record<AIAerodyneFM>);
         fleet.positions(out.data());
         fleet.attitudes(out.data());
     };
     frame();  // starts the threads
-    first = seen;
+    gMoved.store(0);
     const std::uint64_t caller = TobrinTest::allocationCount();
     for (int f = 0; f < 50; ++f)
         frame();
     EXPECT_EQ(TobrinTest::allocationCount(), caller) << "calling thread, " << threads << " threads";
-    EXPECT_EQ(seen, first) << "worker threads, " << threads << " threads";
+    EXPECT_EQ(gMoved.load(), 0) << "a worker thread allocated, " << threads << " threads";
 }
 
 TEST(FleetAllocations, NonePerCallOnceTheThreadsRun) {

@@ -278,6 +278,38 @@ TYPED_TEST(ModelFleetTest, CopiesOfAPatternFlyAsCopiesOfTheModelDo) {
     }
 }
 
+// A thread held up (here by its own callback, on the first frame of its
+// share) leaves its last blocks to the thread that is done with its own:
+// the last block of share 0 is flown by share 1's thread, and every aircraft
+// still gets each of its frames once, ending with the bits of a lone model.
+TYPED_TEST(ModelFleetTest, ABlockLeftBehindIsFlownByAThreadThatIsDone) {
+    using T = Traits<TypeParam>;
+    typename T::Model pattern = T::lone();
+    TobrinTest::setUpOnGear(pattern, T::record(), Vec(3.0, 0.0, 0.0));
+    constexpr std::size_t n = 8 * TypeParam::kFrameBlock;  // four blocks a share on two threads
+    constexpr int frames = 3;
+    TypeParam fleet(n, pattern);
+    std::vector<typename T::Model> lone(n, pattern);
+    std::vector<std::thread::id> who(n);
+    std::vector<int> frameOf(n, 0);
+    fleet.simulateFrames(kFrame, frames, 2, [&](std::size_t i, typename T::Model& m) {
+        if (i < n / 2 && frameOf[i] == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        who[i] = std::this_thread::get_id();
+        ++frameOf[i];
+        TobrinTest::levelGround(m);
+    });
+    for (int f = 0; f < frames; ++f)
+        for (typename T::Model& m : lone) {
+            TobrinTest::levelGround(m);
+            m.simulate(kFrame);
+        }
+    EXPECT_EQ(frameOf, std::vector<int>(n, frames));
+    EXPECT_NE(who[0], who[n / 2 - 1]) << "share 0's last block stayed with its slow thread";
+    EXPECT_EQ(who[n / 2 - 1], who[n - 1]);
+    expectSame(fleet, lone, "a block flown by another thread");
+}
+
 // An exception from the host's callback reaches the caller once every share
 // has ended; the fleet goes on working after it.
 TYPED_TEST(ModelFleetTest, CallbackExceptionIsRethrownToTheCaller) {
