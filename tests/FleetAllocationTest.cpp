@@ -19,15 +19,22 @@ namespace {
 // of callbacks that found it moved since: a thread that allocates nothing
 // between two aircraft it steps leaves the count where it was. Per thread,
 // because a block of aircraft may go to another thread that has run out of
-// work; trivial thread_locals, so that keeping them allocates nothing.
-thread_local std::uint64_t tSeen = ~std::uint64_t(0);
+// work; trivial thread_locals, so that keeping them allocates nothing. A
+// measurement starts a new epoch: each thread's first callback in it only
+// takes the count (a thread may not have run a callback since it last
+// allocated on purpose, in the set-up of another measurement).
+thread_local std::uint64_t tSeen = 0;
+thread_local int tEpoch = 0;
+std::atomic<int> gEpoch{0};
 std::atomic<int> gMoved{0};
 
 template <class Model>
 void record(std::size_t, Model&) {
     const std::uint64_t now = TobrinTest::allocationCount();
-    if (tSeen != ~std::uint64_t(0) && now != tSeen)
+    const int epoch = gEpoch.load();
+    if (tEpoch == epoch && now != tSeen)
         gMoved.fetch_add(1);
+    tEpoch = epoch;
     tSeen = now;
 }
 
@@ -45,6 +52,7 @@ void expectNoAllocationAfterTheFirstCall(Fleet& fleet, unsigned threads) {
         fleet.attitudes(out.data());
     };
     frame();  // starts the threads
+    gEpoch.fetch_add(1);
     gMoved.store(0);
     const std::uint64_t caller = TobrinTest::allocationCount();
     for (int f = 0; f < 50; ++f)
