@@ -35,20 +35,15 @@ constexpr float kElecPowerSpeed = 0.08f;
 inline double relativeSpeed(const AIRotor& r) { return r.omegaNom > 0.0 ? r.omega / r.omegaNom : 0.0; }
 
 // Hands one of this model's steps to a part that steps less often (engines,
-// rotor, airframe): the part's own simulate(dt), but without its guards in
-// the usual step, in which the time only adds up and falls short of the
-// part's step. The guards are for frames a host hands in; `plain` says that
-// dt needs none of them (0 <= dt < kMaxFrame, so it is added as it is). With
-// 0 <= acc < step the step is positive, acc - step is negative and so not
-// acc, and no step is due: simulate would store exactly acc and return.
-// The due step out of line, so the usual one stays short.
+// rotor, airframe): the part's own simulate(dt), but without its guards on
+// dt in the usual step, in which the time only gathers. The guards are for
+// frames a host hands in; `plain` says that dt needs none of them (0 <= dt
+// < kMaxFrame, so simulate would add it as it is). The due step out of
+// line, so the usual one stays short.
 [[gnu::noinline]] void simulatePart(Optimizable& p, double dt) { p.simulate(dt); }
 
 inline void stepPart(Optimizable& p, double dt, bool plain) {
-    const double acc = p.accumulator + dt;
-    if (plain && acc >= 0.0 && acc < p.step)
-        p.accumulator = acc;
-    else
+    if (!(plain && p.gather(dt)))
         simulatePart(p, dt);
 }
 

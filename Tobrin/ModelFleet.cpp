@@ -64,8 +64,8 @@ void ModelFleet<Model>::forEachShare(Share share, void* context) const {
     Job job{share, context, const_cast<Model*>(models_.data()), models_.size(), threads()};
     auto run = [](void* j, unsigned s) {
         const Job& jb = *static_cast<const Job*>(j);
-        // Share s: aircraft n*s/T up to n*(s+1)/T, so shares differ by one at most.
-        jb.share(jb.context, jb.models, jb.n * s / jb.shares, jb.n * (s + 1) / jb.shares);
+        jb.share(jb.context, jb.models, detail::WorkerPool::shareBegin(jb.n, s, jb.shares),
+                 detail::WorkerPool::shareBegin(jb.n, s + 1, jb.shares));
     };
     if (pool_)
         pool_->run(run, &job);

@@ -43,23 +43,15 @@ public:
     // short that subtracting it leaves the accumulator as it was could never
     // end the loop either; such an object drops the time instead.
     static constexpr double kMaxFrame = 60.0;  // s
-    //
-    // The usual call on a part slower than its owner only gathers time; it
-    // is told by the sum alone. From 0 up to just below one step nothing is
-    // due, and the step is then positive (it exceeds a >= 0); the test of a
-    // step too short to count cannot hold (a - step < 0 <= a), so the checks
-    // below would keep the sum and do nothing else either.
     void simulate(double dt) {
         if (!(dt >= 0.0) || dt == HUGE_VAL)
             return;
-        const double a = accumulator + (dt < kMaxFrame ? dt : kMaxFrame);
-        if (a >= 0.0 && a < step) {
-            accumulator = a;
+        const double d = dt < kMaxFrame ? dt : kMaxFrame;
+        if (gather(d))
             return;
-        }
         if (!(step > 0.0))
             return;
-        accumulator = a;
+        accumulator += d;
         if (accumulator - step == accumulator) {
             accumulator = 0.0;
             return;
@@ -68,6 +60,21 @@ public:
             doSimulate();
             accumulator -= step;
         }
+    }
+
+    // Adds a frame dt already known to lie in [0, kMaxFrame] when it only
+    // gathers time, with no step falling due (the usual call on a part
+    // slower than its owner), and says whether it did; otherwise changes
+    // nothing. From 0 up to just below one step nothing is due, and the step
+    // is then positive (it exceeds a >= 0); the test of a step too short to
+    // count cannot hold (a - step < 0 <= a), so simulate's checks would keep
+    // the sum and do nothing else either.
+    bool gather(double dt) {
+        const double a = accumulator + dt;
+        if (!(a >= 0.0 && a < step))
+            return false;
+        accumulator = a;
+        return true;
     }
 
 protected:

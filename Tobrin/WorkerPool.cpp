@@ -97,8 +97,8 @@ struct WorkerPool::Blocks {
     std::size_t items, blockSize;
     unsigned shares;
 
-    std::size_t begin(unsigned s) const { return items * s / shares; }
-    std::size_t end(unsigned s) const { return items * (s + 1) / shares; }
+    std::size_t begin(unsigned s) const { return shareBegin(items, s, shares); }
+    std::size_t end(unsigned s) const { return shareBegin(items, s + 1, shares); }
     std::uint32_t count(unsigned s) const { return std::uint32_t((end(s) - begin(s) + blockSize - 1) / blockSize); }
 };
 
@@ -111,7 +111,7 @@ constexpr std::uint32_t lastOf(std::uint64_t c) { return std::uint32_t(c >> 32);
 }  // namespace
 
 void WorkerPool::runBlocks(BlockJob job, void* context, std::size_t items, std::size_t blockSize) {
-    const Blocks b{this, job, context, items, blockSize, threads()};
+    Blocks b{this, job, context, items, blockSize, threads()};
     for (unsigned s = 0; s < b.shares; ++s)
         claims_[s].blocks.store(pack(0, b.count(s)), std::memory_order_relaxed);
     abandoned_.store(false, std::memory_order_relaxed);
@@ -121,7 +121,7 @@ void WorkerPool::runBlocks(BlockJob job, void* context, std::size_t items, std::
             const Blocks& blocks = *static_cast<const Blocks*>(c);
             blocks.pool->takeBlocks(blocks, share);
         },
-        const_cast<Blocks*>(&b));
+        &b);
 }
 
 void WorkerPool::takeBlocks(const Blocks& b, unsigned share) {

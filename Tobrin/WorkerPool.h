@@ -52,6 +52,10 @@ public:
 
     unsigned threads() const { return unsigned(workers_.size()) + 1; }
 
+    // The first of `items` items in share s of `shares`: shares differ by one
+    // item at most, and share s ends where share s + 1 begins.
+    static std::size_t shareBegin(std::size_t items, unsigned s, unsigned shares) { return items * s / shares; }
+
     // Runs every share and returns when all are done. Not for two callers at
     // once. The first exception a share throws is rethrown here once every
     // share has ended; the rest of that share is skipped.
