@@ -29,6 +29,13 @@ if [ -e "$prefix/$libdir/glibc-hwcaps/x86-64-v3/libtobrin.so.0" ] && [ -x /lib64
   /lib64/ld-linux-x86-64.so.2 --glibc-hwcaps-mask none "$prefix/bin/tobrin-sim" taxi --quiet >/dev/null
 fi
 
+# Headers lie under include/tobrin/ only: a host's own Math/ or Weather/ on
+# its include path never meets ours.
+if [ "$(ls "$prefix/include")" != "tobrin" ]; then
+  echo "install: include/ holds more than tobrin/: $(ls "$prefix/include" | tr '\n' ' ')" >&2
+  exit 1
+fi
+
 echo "install: consumer built with find_package(Tobrin)"
 cmake -S tests/consumer -B "$tmp/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$tmp/cmake-build" >/dev/null
@@ -41,15 +48,17 @@ if [ "$(realpath "$pc_prefix")" != "$(realpath "$prefix")" ]; then
   echo "install: pkg-config gives prefix $pc_prefix, not $prefix" >&2
   exit 1
 fi
+# pkg-config gives our headers as system headers (-isystem), so a host's
+# strict warnings see nothing of ours.
 # shellcheck disable=SC2046  # the flags are meant to split into words
-${CXX:-g++} -std=c++17 -Wall -Wextra -Wpedantic -Werror tests/consumer/main.cpp -o "$tmp/consumer-pc" \
+${CXX:-g++} -std=c++17 -Wall -Wextra -Wpedantic -Wconversion -Wfloat-equal -Werror tests/consumer/main.cpp -o "$tmp/consumer-pc" \
   $(pkg-config --cflags --libs tobrin)
 LD_LIBRARY_PATH="$(pkg-config --variable=libdir tobrin):${LD_LIBRARY_PATH:-}" "$tmp/consumer-pc"
 
 echo "install: the README's C example built with cc -std=c11"
 awk '/^```c$/ {inside = 1; next} inside && /^```/ {exit} inside {print}' README.md >"$tmp/example.c"
 [ -s "$tmp/example.c" ] || { echo "install: no \`\`\`c block in README.md" >&2; exit 1; }
-${CC:-cc} -std=c11 -Wall -Wextra -Wpedantic -Werror -I"$prefix/include" "$tmp/example.c" -L"$prefix/$libdir" \
+${CC:-cc} -std=c11 -Wall -Wextra -Wpedantic -Werror -I"$prefix/include/tobrin" "$tmp/example.c" -L"$prefix/$libdir" \
   -ltobrin -o "$tmp/example-c"
 LD_LIBRARY_PATH="$prefix/$libdir:${LD_LIBRARY_PATH:-}" "$tmp/example-c" >"$tmp/example-c.out"
 echo "install: C example ran: $(tail -1 "$tmp/example-c.out")"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the .deb and the .tar.gz of a build directory with CPack and checks
-# that each holds the library, the headers (Tobrin/ and the platform's Math/,
+# that each holds the library, the headers (under include/tobrin/: Tobrin/ and the platform's Math/,
 # Halvek/, Weather/), the CMake package, the pkg-config file and tobrin-sim.
 # An install rule that adds a file a user relies on adds its line to
 # `expected` below.
@@ -19,12 +19,12 @@ expected=(
   "$libdir/libtobrin.so"
   "$libdir/libtobrin.so.${version%%.*}"
   "$libdir/libtobrin.so.$version"
-  "include/Tobrin/Tobrin.h"
-  "include/Tobrin/AIHelicopterFM.h"
-  "include/Tobrin/tobrin_c.h"
-  "include/Math/Vector.h"
-  "include/Halvek/DynamicBody.h"
-  "include/Weather/IAtmosphere.h"
+  "include/tobrin/Tobrin/Tobrin.h"
+  "include/tobrin/Tobrin/AIHelicopterFM.h"
+  "include/tobrin/Tobrin/tobrin_c.h"
+  "include/tobrin/Math/Vector.h"
+  "include/tobrin/Halvek/DynamicBody.h"
+  "include/tobrin/Weather/IAtmosphere.h"
   "$libdir/cmake/Tobrin/TobrinConfig.cmake"
   "$libdir/cmake/Tobrin/TobrinConfigVersion.cmake"
   "$libdir/cmake/Tobrin/TobrinTargets.cmake"

@@ -1,4 +1,4 @@
-#include "Tobrin/WorkerPool.h"
+#include "WorkerPool.h"
 
 #include <algorithm>
 

@@ -2,18 +2,18 @@
 // the object's own length. Base of every model but the gear post, and of the
 // base library's rigid body.
 //
-// Header-only on purpose: the platform's rigid body derives from it, and the
-// platform must not link against the flight models.
+// Part of the platform because the platform's rigid body derives from it;
+// its namespace stays the models' own, where hosts have always named it.
 #pragma once
 
 #include <cmath>
 
-#include "Tobrin/Export.h"
+#include "Halvek/Export.h"
 
 namespace Karvex {
 namespace Tobrin {
 
-class TOBRIN_API Optimizable {
+class HALVEK_API Optimizable {
 public:
     // Length of one step, s; always greater than 0. Its owner may change it
     // at any time, also from within doSimulate.

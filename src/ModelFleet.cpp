@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "Tobrin/WorkerPool.h"
+#include "WorkerPool.h"
 
 namespace Karvex {
 namespace Tobrin {

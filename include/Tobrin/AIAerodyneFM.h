@@ -28,7 +28,7 @@
 #include "Math/Vector.h"
 #include "Tobrin/AIGearPost.h"
 #include "Tobrin/Export.h"
-#include "Tobrin/Optimizable.h"
+#include "Halvek/Optimizable.h"
 #include "Weather/IAtmosphere.h"
 
 namespace Karvex {

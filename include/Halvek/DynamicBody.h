@@ -30,7 +30,7 @@
 #include "Halvek/Export.h"
 #include "Math/Matrix.h"
 #include "Math/Vector.h"
-#include "Tobrin/Optimizable.h"
+#include "Halvek/Optimizable.h"
 
 namespace Karvex {
 

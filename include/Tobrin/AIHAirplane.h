@@ -22,7 +22,7 @@
 #include "Halvek/DynamicBody.h"
 #include "Math/Vector.h"
 #include "Tobrin/Export.h"
-#include "Tobrin/Optimizable.h"
+#include "Halvek/Optimizable.h"
 #include "Weather/IAtmosphere.h"
 
 namespace Karvex {

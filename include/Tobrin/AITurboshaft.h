@@ -24,7 +24,7 @@
 
 #include "Halvek/DynamicBody.h"
 #include "Tobrin/Export.h"
-#include "Tobrin/Optimizable.h"
+#include "Halvek/Optimizable.h"
 #include "Weather/IAtmosphere.h"
 
 namespace Karvex {
