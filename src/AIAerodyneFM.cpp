@@ -608,7 +608,7 @@ void AIAerodyneFM::prefetch() const {
 // The upper hull: each strut top mirrored over the body origin upward, and
 // once more fore and aft, (+-x, |y|, z). An aircraft on its side, on its
 // back or on its nose rests on these points instead of sinking through the
-// ground. Each has the stiff stop of a bottomed strut and slides with
+// ground. Each has the stop of a bottomed strut and slides with
 // Coulomb friction; together they never more than halve the sliding speed
 // in a step (each alone would, and a few together overshot).
 // The ground is the first main leg's.
@@ -643,12 +643,15 @@ void AIAerodyneFM::hullContact() {
             depth[n++] = d;
         }
     }
-    // Friction that together never more than halves the sliding speed in a step.
+    // Friction that together never more than halves the sliding speed in a
+    // step; stops that together take no more than half the gap to the
+    // depenetration speed off in a step (the struts' stops add theirs).
     const Vec s_l = body->toBody(g.surfaceVelocity_w);
+    const double share = n > 3 ? 0.5 / n : AIGearPost::kStopShare;
     for (int i = 0; i < n; ++i) {
         const Vec r = body->calcSpeedInPoint_l(q[i]) - s_l;
         const double vn = Math::dot(r, n_l);
-        const double N = AIGearPost::stopLoad(*body, q[i], n_l, depth[i], vn);
+        const double N = AIGearPost::stopLoad(*body, q[i], n_l, depth[i], vn, step, share);
         if (!(N > 0.0)) continue;
         Vec F = n_l * N;
         const Vec slide = r - n_l * vn;
