@@ -590,3 +590,148 @@ TEST(Robustness, CountsBeyondTheBoundsAreRefusedBeforeAnythingIsAllocated) {
     h.setStructureIF(64, 0.0);
     EXPECT_DOUBLE_EQ(h.getRotorIF(), 99.0 / 100.0);
 }
+
+namespace {
+
+// How a default record's aircraft stands at rest on level ground, from its
+// gear alone. init sizes each leg so that the mean of the empty and the
+// maximum mass compresses it to half its stroke, with springs of power 3
+// (main legs) and 5 (support leg); the share of the weight each leg carries
+// depends on the geometry only, so a mass m compresses the main legs by
+// (m / mean)^(1/3) and the support leg by (m / mean)^(1/5) of half their
+// stroke. The main wheels then stand on the ground, the body pitched by the
+// difference of the compressed leg heights over their distance.
+struct Rest {
+    double pitch, height;  // rad; origin over the ground, m
+};
+Rest restOnGear(const AIAerodyneInit& r, double mass) {
+    const double share = mass / (0.5 * (r.emptyMass + r.maxMass));
+    const Vec& m = r.mainGearPos_l;
+    const Vec& s = r.supportGearPos_l;
+    const double main = m.y + 0.5 * r.mainStrutLength * std::cbrt(share);
+    const double support = s.y + 0.5 * r.supportStrutLength * std::pow(share, 0.2);
+    const double pitch = std::atan((main - support) / (s.x - m.x));
+    return Rest{pitch, -(m.x * std::sin(pitch) + main * std::cos(pitch))};
+}
+
+// The fastest a body comes out of the ground: a stop and a leg whose top is
+// under it push no faster than the depenetration speed, a strut extending
+// faster than the rebound speed is snubbed; on top of that, one step of the
+// bottomed springs' push (the default gear's is about 12 g: 0.7 m/s in a
+// 6 ms step) before the snubber takes it off.
+const double kMostOut =
+    std::fmax(AIGearPost::kMaxDepenetrationSpeed, AIGearPost::kReboundSpeed) + 0.7;
+
+}  // namespace
+
+// The stops of the bottomed struts and the hull were springs, and a strut
+// released from deep compression gave all its energy back: an aircraft
+// never placed (origin on the ground), put a little or far under its rest
+// height, or under a ground that jumped up by 100 m, was thrown up at 2 to
+// 110 m/s and often came down on its tail (pitch 0.70) or on its back. Each
+// now comes out at a bounded speed and settles upright on its three wheels.
+TEST(Robustness, ContactsNeitherLaunchAnAircraftNorTipItOntoItsTail) {
+    const AIAerodyneInit aero;
+    const AIHelicopterInit heli;
+    const Rest aeroRest = restOnGear(aero, aero.emptyMass);
+    const Rest heliRest = restOnGear(heli, heli.emptyMass);
+    struct Case {
+        const char* what;
+        bool helicopter;
+        double ground;         // m, reported every frame from the start ...
+        double originOverRest; // m, origin placed on the gear this far over its rest height (NaN: not placed)
+        double originAt;       // m, or placed with its origin at this height (NaN: see above)
+        double jumpTo;         // m, ... and after 3 s this (NaN: no jump)
+        double seconds;
+        bool upright = true;   // ends at rest on its three wheels
+    };
+    const double no = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"aerodyne never placed", false, 0.0, no, no, no, 20.0},
+        {"helicopter never placed", true, 0.0, no, no, no, 20.0},
+        {"aerodyne 0.08 m under its rest height", false, 0.0, -0.08, no, no, 20.0},
+        {"aerodyne 0.08 m under its rest height, ground at -5 m", false, -5.0, -0.08, no, no, 20.0},
+        {"aerodyne 0.48 m under its rest height", false, 0.0, -0.48, no, no, 20.0},
+        {"aerodyne 0.48 m under its rest height, ground at -5 m", false, -5.0, -0.48, no, no, 20.0},
+        {"aerodyne placed with its origin at 0", false, 0.0, no, 0.0, no, 20.0},
+        {"aerodyne placed with its origin at -5 m", false, 0.0, no, -5.0, no, 20.0},
+        {"helicopter placed with its origin at -5 m", true, 0.0, no, -5.0, no, 20.0},
+        // Rising 100 m, each stop pushing its own point, the aerodyne turns
+        // nose up by about 0.2 rad on the way out (its light nose leg gets
+        // the same speed target as the heavy main legs), past its tip-back
+        // angle: it comes out at the bounded speed but ends on its tail.
+        {"parked aerodyne, ground jumps to 100 m", false, 0.0, 0.0, no, 100.0, 75.0, false},
+        {"parked helicopter, ground jumps to 100 m", true, 0.0, 0.0, no, 100.0, 75.0},
+    };
+    for (const Case& k : cases) {
+        std::unique_ptr<AIAerodyneFM> m(k.helicopter ? new AIHelicopterFM(heli) : new AIAerodyneFM(aero, 0.006));
+        const Rest rest = k.helicopter ? heliRest : aeroRest;
+        // Cold: a helicopter's rotor stands still and adds no force.
+        if (!std::isnan(k.originOverRest))
+            m->initColdStart(Vec(0.0, k.ground + rest.height + k.originOverRest, 0.0), 0.0f, Vec());
+        else if (!std::isnan(k.originAt))
+            m->initColdStart(Vec(0.0, k.originAt, 0.0), 0.0f, Vec());
+        double ground = k.ground, fastest = 0.0;
+        const int frames = int(k.seconds * 60.0 + 0.5);
+        for (int i = 0; i < frames; ++i) {
+            if (i == 180 && !std::isnan(k.jumpTo)) ground = k.jumpTo;
+            TobrinTest::levelGround(*m, ground);
+            m->simulate(1.0 / 60.0);
+            fastest = std::fmax(fastest, m->getVelocity_w().y);
+        }
+        EXPECT_LE(fastest, kMostOut) << k.what;
+        EXPECT_GT(m->getPosition().y - ground, 1.0) << k.what;
+        if (!k.upright)
+            continue;
+        EXPECT_NEAR(m->getRoll(), 0.0, 0.01) << k.what;
+        EXPECT_NEAR(m->getPitch(), rest.pitch, 0.003) << k.what;
+        EXPECT_NEAR(m->getPosition().y - ground, rest.height, 0.02) << k.what;
+        EXPECT_NEAR(m->getVelocity_w().y, 0.0, 0.01) << k.what;
+        for (int g = 0; g < 3; ++g)
+            EXPECT_TRUE(m->getGearPost(g)->getContactFlag()) << k.what << ", leg " << g;
+    }
+}
+
+// A level touchdown at 7 m/s threw the whole aircraft 0.67 m off the
+// ground (its wheels clear of it for a second) at 3.8 m/s. Nothing gives
+// the impact back now: the body rises no faster than the rebound speed,
+// so its wheels could clear the ground by at most v^2 / 2g, 0.52 m; they
+// stay on it.
+TEST(Robustness, AHardLevelTouchdownDoesNotBounce) {
+    const AIAerodyneInit r;
+    const double touching = TobrinTest::restingOriginHeight(r, 0.0);
+    AIAerodyneFM a(r, 0.006);
+    a.setPositionState(Vec(0.0, touching, 0.0), Vec(0.0, -7.0, 0.0), 0.0f, 0.0f, 0.0f);
+    double fastest = 0.0, clearance = 0.0;
+    for (int i = 0; i < 60 * 10; ++i) {
+        TobrinTest::levelGround(a);
+        a.simulate(1.0 / 60.0);
+        fastest = std::fmax(fastest, a.getVelocity_w().y);
+        double lowest = HUGE_VAL;
+        for (int g = 0; g < 3; ++g)
+            lowest = std::fmin(lowest, a.getDynamicBody()->pointToWorld(a.getGearPost(g)->getPos_l()).y);
+        clearance = std::fmax(clearance, lowest);
+    }
+    const double v = AIGearPost::kReboundSpeed;
+    EXPECT_LE(fastest, v);
+    EXPECT_LE(clearance, v * v / (2.0 * 9.81));
+    EXPECT_TRUE(stateFinite(a));
+}
+
+// Not yet so: level at 4 and 5 m/s the stiff nose leg stops the nose well
+// before the main legs stop the body (it never bottoms), which leaves the
+// aircraft pitching up at about 0.4 rad/s, past its tip-back angle of
+// 12.8 degrees; even a full rebound damper on every strut keeps only the
+// 4 m/s touchdown on its wheels. Enable when the compression does.
+TEST(Robustness, DISABLED_ALevelTouchdownAt4Or5MetresPerSecondEndsOnItsThreeWheels) {
+    const AIAerodyneInit r;
+    const Rest rest = restOnGear(r, r.emptyMass);
+    for (double v : {4.0, 5.0}) {
+        AIAerodyneFM a(r, 0.006);
+        a.setPositionState(Vec(0.0, TobrinTest::restingOriginHeight(r, 0.0), 0.0), Vec(0.0, -v, 0.0), 0.0f, 0.0f,
+                           0.0f);
+        flyAerodyne(a, 15.0);
+        EXPECT_NEAR(a.getPitch(), rest.pitch, 0.003) << v << " m/s";
+        EXPECT_TRUE(a.getGearPost(0)->getContactFlag()) << v << " m/s";
+    }
+}
