@@ -452,8 +452,25 @@ void AIAerodyneFM::setPayload(double mass, const Vec& point_l) {
                               point_l.z == kPayloadAtMassCenter;
     const double d = kMaxPayloadDistance;
     const Vec p = atMassCenter ? body->massCenter_l
-                               : Vec(clampCmd(point_l.x, -d, d), clampCmd(point_l.y, -d, d), clampCmd(point_l.z, -d, d));
-    body->changeMass__MassPos_l__MOI_l(clampCmd(mass, -kMaxPayload, kMaxPayload), p, Vec());
+                               : Vec(clampCmd(point_l.x, -std::fmin(hullX_, d), std::fmin(hullX_, d)),
+                                     clampCmd(point_l.y, -std::fmin(hullYhi_, d), std::fmin(hullYhi_, d)),
+                                     clampCmd(point_l.z, -std::fmin(hullZ_, d), std::fmin(hullZ_, d)));
+    // The mass the gear was sized for: init gave each leg the spring that
+    // carries its share of it at half stroke.
+    double sized = 0.0;
+    for (const AIGearPost* g : {mainPost1, mainPost2, supportPost, supportPost2})
+        if (g)
+            sized += g->springStiffness * std::pow(0.5 * g->strutLength, g->springExponent);
+    sized /= kGravity;
+    if (!(sized > 0.0 && sized < HUGE_VAL))
+        sized = body->mass;
+    double dm = clampCmd(mass, -kMaxPayload, kMaxPayload);
+    const double up = kMaxMassShare * sized - body->mass, down = kMinMassShare * sized - body->mass;
+    if (dm > 0.0)
+        dm = dm < up ? dm : (up > 0.0 ? up : 0.0);
+    else if (dm < 0.0)
+        dm = dm > down ? dm : (down < 0.0 ? down : 0.0);
+    body->changeMass__MassPos_l__MOI_l(dm, p, Vec());
 }
 
 void AIAerodyneFM::setFuel(double f) {

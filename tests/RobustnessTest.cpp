@@ -399,13 +399,12 @@ TEST(Robustness, SettersAndPlacementsLimitWhatTheyAreGiven) {
     {
         AIAerodyneFM a;
         park(a);
-        const double m0 = a.getDynamicBody()->mass;
+        // The gear is sized for 12.5 t: the mass stays within 3.125 t and 125 t.
+        const double sized = 0.5 * (AIAerodyneInit().emptyMass + AIAerodyneInit().maxMass);
         a.setPayload(-kInf, Vec());
-        EXPECT_EQ(a.getDynamicBody()->mass, m0 - 1e6);
+        EXPECT_NEAR(a.getDynamicBody()->mass, AIAerodyneFM::kMinMassShare * sized, 1e-6);
         a.setPayload(DBL_MAX, Vec());
-        EXPECT_EQ(a.getDynamicBody()->mass, m0);
-        a.setPayload(DBL_MAX, Vec());
-        EXPECT_EQ(a.getDynamicBody()->mass, m0 + 1e6);
+        EXPECT_NEAR(a.getDynamicBody()->mass, AIAerodyneFM::kMaxMassShare * sized, 1e-6);
         flyAerodyne(a, 5.0);
         EXPECT_TRUE(stateFinite(a));
     }
@@ -414,10 +413,11 @@ TEST(Robustness, SettersAndPlacementsLimitWhatTheyAreGiven) {
         park(a);
         const double m0 = a.getDynamicBody()->mass;
         const Vec c0 = a.getDynamicBody()->massCenter_l;
+        // Limited to the airframe: the nose strut top's x, the main ones' z.
         a.setPayload(1000.0, Vec(10000.0, 0.0, -kInf));
         const Vec c = a.getDynamicBody()->massCenter_l;
-        EXPECT_NEAR(c.x, (c0.x * m0 + 1000.0 * 100.0) / (m0 + 1000.0), 1e-9);
-        EXPECT_NEAR(c.z, (c0.z * m0 - 1000.0 * 100.0) / (m0 + 1000.0), 1e-9);
+        EXPECT_NEAR(c.x, (c0.x * m0 + 1000.0 * 4.41) / (m0 + 1000.0), 1e-9);
+        EXPECT_NEAR(c.z, (c0.z * m0 - 1000.0 * 1.34) / (m0 + 1000.0), 1e-9);
         flyAerodyne(a, 5.0);
         EXPECT_TRUE(stateFinite(a));
     }
@@ -733,5 +733,56 @@ TEST(Robustness, DISABLED_ALevelTouchdownAt4Or5MetresPerSecondEndsOnItsThreeWhee
         flyAerodyne(a, 15.0);
         EXPECT_NEAR(a.getPitch(), rest.pitch, 0.003) << v << " m/s";
         EXPECT_TRUE(a.getGearPost(0)->getContactFlag()) << v << " m/s";
+    }
+}
+
+// setPayload(10000, (0, 0, 19)) gave a helicopter NaN within 0.32 s, 1e6 kg
+// at (-100, 0, 0) sent it to 8e9 m, 1e6 kg on a parked aircraft left its
+// origin under the ground and -1e6 kg a negative mass. Whatever the setter
+// now takes leaves a finite model of positive mass, whose origin stays over
+// the ground while it is parked; flown (a hover, then collective down) it
+// stays finite.
+TEST(Robustness, EveryPayloadTheSetterTakesKeepsTheModelFiniteAndOnTheGround) {
+    const struct {
+        double mass;
+        Vec point;
+    } payloads[] = {
+        {10000.0, Vec(0.0, 0.0, 19.0)}, {1e6, Vec(-100.0, 0.0, 0.0)}, {1e6, Vec()},
+        {-1e6, Vec()},                  {1e6, Vec(100.0, -100.0, 100.0)}, {-1e6, Vec(-100.0, 100.0, -100.0)},
+        {5000.0, Vec(4.0, 1.0, -1.3)},  {DBL_MAX, Vec(0.0, -kInf, 0.0)},  {-DBL_MAX, Vec(kInf, 0.0, kInf)},
+    };
+    for (const auto& k : payloads) {
+        for (int kind = 0; kind < 3; ++kind) {
+            std::unique_ptr<AIAerodyneFM> m;
+            if (kind == 0) {
+                m.reset(new AIAerodyneFM(AIAerodyneInit(), 0.006));
+                park(*m);
+            } else {
+                auto* h = new AIHelicopterFM;
+                m.reset(h);
+                TobrinTest::placeOnGround(*h, AIHelicopterInit(), true);
+                TobrinTest::fly(*h, 2.0);
+            }
+            m->setPayload(k.mass, k.point);
+            EXPECT_GT(m->getDynamicBody()->mass, 0.0) << k.mass << " kind " << kind;
+            const int frames = kind == 2 ? 60 * 40 : 60 * 10;
+            TobrinTest::HeightHold hold(5.0);
+            double lowest = HUGE_VAL;
+            for (int i = 0; i < frames; ++i) {
+                if (kind == 2) {
+                    // Up to a 5 m hover for 20 s, then collective down.
+                    hold.target = i < 60 * 20 ? 5.0 : 0.0;
+                    hold.apply(static_cast<AIHelicopterFM&>(*m), 1.0 / 60.0);
+                }
+                m->simulate(1.0 / 60.0);
+                TobrinTest::levelGround(*m);
+                lowest = std::fmin(lowest, m->getPosition().y);
+                ASSERT_TRUE(stateFinite(*m)) << k.mass << " kind " << kind << " frame " << i;
+            }
+            if (kind == 2)
+                continue;  // flown: it may crash, only finitely
+            EXPECT_GT(lowest, 0.0) << k.mass << " at (" << k.point.x << ", " << k.point.y << ", " << k.point.z
+                                   << ") kind " << kind;
+        }
     }
 }

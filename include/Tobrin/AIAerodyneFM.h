@@ -155,9 +155,18 @@ public:
     AIFreezeState getFreeze() const { return freeze; }
     // Adds mass kg (negative removes) at point_l (body axes, m); (99999.9,
     // 99999.9, 99999.9) means the current mass centre. Inertia is not changed.
-    // mass is limited to +-kMaxPayload, each component of the point to
-    // +-kMaxPayloadDistance. Removing more than the body weighs leaves a body
-    // without positive mass, which coasts.
+    // mass is limited to +-kMaxPayload, and further so that the aircraft's
+    // mass (fuel included) stays within kMinMassShare..kMaxMassShare of the
+    // mass its gear was sized for, (emptyMass + maxMass) / 2 of its record
+    // (a call never moves the mass further out of that range). Each
+    // component of the point is limited to the airframe: the box through the
+    // gear's strut tops (|x| <= 4.41 m, |y| <= 1.65 m, |z| <= 1.34 m on the
+    // default record), and never beyond +-kMaxPayloadDistance. Beyond these a
+    // helicopter's mass centre left its rotor far behind (10 t at 19 m to
+    // the side gave NaN within a third of a second), or the gear could not
+    // hold it.
+    static constexpr double kMinMassShare = 0.25;
+    static constexpr double kMaxMassShare = 10.0;
     void setPayload(double mass, const Math::Vector<3, double>& point_l);
     // Fuel on board, kg, limited to 0..kMaxFuel; the body's mass follows in the next step.
     void setFuel(double fuel);
