@@ -575,23 +575,41 @@ void AIAerodyneFM::doSimulate() {
     const bool rest2 = stepLeg(*mainPost2, T, column);
     const bool restS = stepLeg(*supportPost, T, column);
     body->addForce_w(gravity);
-    if (!rest1)
-        mainPost1->applyForces();
-    if (!rest2)
-        mainPost2->applyForces();
-    if (!restS)
-        supportPost->applyForces();
-    if (supportPost2) {
-        // The forces handed over since leave the body where it was, but
-        // keeping the column across those calls makes the whole step dearer
-        // (1,700 instructions per hovering helicopter-second, measured) than
-        // reading it again.
-        column = AIGearPost::bodyColumn(body);
-        if (!stepLeg(*supportPost2, T, column))
-            supportPost2->applyForces();
+    if (buried()) {
+        // Under the ground to beyond every strut top (placed there, or the
+        // ground jumped up under it). The legs and the hull, each pushing
+        // its own point out at the same speed, turned the body on a long way
+        // out (a light nose leg and heavy main legs): it comes out as a
+        // whole instead, until a strut top nears the surface.
+        if (supportPost2) {
+            column = AIGearPost::bodyColumn(body);
+            stepLeg(*supportPost2, T, column);
+        }
+        for (AIGearPost* p : {mainPost1, mainPost2, supportPost, supportPost2})
+            if (p) {
+                p->force_l = Vec();
+                p->normalForce = 0.0;
+            }
+        pushOut(T);
+    } else {
+        if (!rest1)
+            mainPost1->applyForces();
+        if (!rest2)
+            mainPost2->applyForces();
+        if (!restS)
+            supportPost->applyForces();
+        if (supportPost2) {
+            // The forces handed over since leave the body where it was, but
+            // keeping the column across those calls makes the whole step dearer
+            // (1,700 instructions per hovering helicopter-second, measured) than
+            // reading it again.
+            column = AIGearPost::bodyColumn(body);
+            if (!stepLeg(*supportPost2, T, column))
+                supportPost2->applyForces();
+        }
+        if (body->position_w.y - mainPost1->surfaceHeight < hullGate_)
+            hullContact();
     }
-    if (body->position_w.y - mainPost1->surfaceHeight < hullGate_)
-        hullContact();
 
     // One integration, then clear every force added during this step.
     body->simulate(T);
@@ -680,6 +698,37 @@ void AIAerodyneFM::hullContact() {
         }
         body->addForce_l(F, q[i]);
     }
+}
+
+// Every strut top lies deeper under the plane (along its normal) than the
+// depth from which a stop pushes at its full depenetration speed.
+bool AIAerodyneFM::buriedDeep() const {
+    const AIGearPost& g = *mainPost1;
+    const Vec nu = g.surfaceNormal_w / Math::length(g.surfaceNormal_w);
+    const Vec B = body->position_w;
+    const double deep = AIGearPost::kMaxDepenetrationSpeed / AIGearPost::kDepenetrationRate;
+    for (const AIGearPost* p : {mainPost1, mainPost2, supportPost, supportPost2}) {
+        if (!p) continue;
+        const Vec W = body->pointToWorld(p->strutTop_l);
+        const double d = (g.surfaceHeight - W.y) * nu.y - ((W.x - B.x) * nu.x + (W.z - B.z) * nu.z);
+        if (!(d > deep)) return false;
+    }
+    return true;
+}
+
+// A buried body rises along the normal at the depenetration speed, pushed
+// at its mass centre, which halves the gap in each step; its turning is
+// halved in each step too, as the ground around it would stop it.
+void AIAerodyneFM::pushOut(double dt) {
+    if (!(body->mass > 0.0 && dt > 0.0)) return;
+    const AIGearPost& g = *mainPost1;
+    const Vec n_l = body->toBody(g.surfaceNormal_w / Math::length(g.surfaceNormal_w));
+    const double vn = Math::dot(body->calcSpeedInPoint_l(body->massCenter_l) - body->toBody(g.surfaceVelocity_w), n_l);
+    const double N = body->mass * 0.5 * (AIGearPost::kMaxDepenetrationSpeed - vn) / dt;
+    if (N > 0.0)
+        body->addForce_l(n_l * N);
+    const Vec I = body->getMomentOfInertia(), w = body->getRotateSpeed_l();
+    body->addMoment_l(Vec(I.x * w.x, I.y * w.y, I.z * w.z) * (-0.5 / dt));
 }
 
 // ---------------------------------------------------------------- read-back

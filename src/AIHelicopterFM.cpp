@@ -579,7 +579,13 @@ void AIHelicopterFM::doSimulate() {
     airplane->applyForce();
     if (tailGearPost && !airplane->tailBroken) {
         stepPost(*tailGearPost, dt);
-        tailGearPost->applyForces();
+        // A buried body comes out as a whole (the base's step).
+        if (!buried()) {
+            tailGearPost->applyForces();
+        } else {
+            tailGearPost->force_l = Vec();
+            tailGearPost->normalForce = 0.0;
+        }
     }
 
     // Start sequence.

@@ -660,7 +660,7 @@ TEST(Robustness, ContactsNeitherLaunchAnAircraftNorTipItOntoItsTail) {
         // nose up by about 0.2 rad on the way out (its light nose leg gets
         // the same speed target as the heavy main legs), past its tip-back
         // angle: it comes out at the bounded speed but ends on its tail.
-        {"parked aerodyne, ground jumps to 100 m", false, 0.0, 0.0, no, 100.0, 75.0, false},
+        {"parked aerodyne, ground jumps to 100 m", false, 0.0, 0.0, no, 100.0, 75.0},
         {"parked helicopter, ground jumps to 100 m", true, 0.0, 0.0, no, 100.0, 75.0},
     };
     for (const Case& k : cases) {

@@ -263,6 +263,9 @@ protected:
     }
     // prefetch() for the body and the gear posts.
     void prefetchBaseParts() const;
+    // The body lies under the ground to beyond every strut top: the step
+    // pushes it out as a whole, and no leg or hull point pushes.
+    bool buried() const { return body->position_w.y < mainPost1->surfaceHeight && buriedDeep(); }
     void doSimulate() override;
 
     // The post with a host gear index, or null.
@@ -336,6 +339,8 @@ private:
     static Math::Vector<3, double> boundedPosition(const Math::Vector<3, double>& p);
     static Math::Vector<3, double> boundedVelocity(const Math::Vector<3, double>& v);
     void hullContact();
+    bool buriedDeep() const;
+    void pushOut(double dt);
     void surfaceReach(const Math::Vector<3, double>& normal);
     void placeOnGear(const Math::Vector<3, double>& pos, float yaw, const Math::Vector<3, double>& vel);
 

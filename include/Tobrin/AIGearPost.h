@@ -165,10 +165,12 @@ public:
     Weather::IAtmosphere* getAtmosphere() const { return atmosphere_; }
 
     // Speed, m/s, at which a point depth metres under the ground is pushed
-    // out: 20 per second of the depth, at most kMaxDepenetrationSpeed, so
-    // that a point nearly out leaves the ground slowly.
+    // out: kDepenetrationRate per second of the depth, at most
+    // kMaxDepenetrationSpeed (from 0.1 m down), so that a point nearly out
+    // leaves the ground slowly.
+    static constexpr double kDepenetrationRate = 20.0;  // 1/s
     static double depenetrationSpeed(double depth) {
-        const double v = 20.0 * depth;
+        const double v = kDepenetrationRate * depth;
         return v < kMaxDepenetrationSpeed ? v : kMaxDepenetrationSpeed;
     }
     // Load, N, of the stop that holds a body point which has gone depth
