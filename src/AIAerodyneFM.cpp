@@ -470,7 +470,18 @@ void AIAerodyneFM::setPayload(double mass, const Vec& point_l) {
         dm = dm < up ? dm : (up > 0.0 ? up : 0.0);
     else if (dm < 0.0)
         dm = dm > down ? dm : (down < 0.0 ? down : 0.0);
-    body->changeMass__MassPos_l__MOI_l(dm, p, Vec());
+    // Mass taken away moves the mass centre away from its point, so far out
+    // of the airframe as the mass left is small: the mass centre is kept in
+    // the airframe's box too, the point moved along to where it gives that.
+    const double m1 = body->mass + dm;
+    Vec q = p;
+    if (dm != 0.0 && m1 > 0.0) {
+        const Vec c = (body->massCenter_l * body->mass + p * dm) / m1;
+        const Vec k(clampCmd(c.x, -hullX_, hullX_), clampCmd(c.y, -hullYhi_, hullYhi_), clampCmd(c.z, -hullZ_, hullZ_));
+        if (!(k == c))
+            q = (k * m1 - body->massCenter_l * body->mass) / dm;
+    }
+    body->changeMass__MassPos_l__MOI_l(dm, q, Vec());
 }
 
 void AIAerodyneFM::setFuel(double f) {

@@ -739,9 +739,9 @@ TEST(Robustness, DISABLED_ALevelTouchdownAt4Or5MetresPerSecondEndsOnItsThreeWhee
 // setPayload(10000, (0, 0, 19)) gave a helicopter NaN within 0.32 s, 1e6 kg
 // at (-100, 0, 0) sent it to 8e9 m, 1e6 kg on a parked aircraft left its
 // origin under the ground and -1e6 kg a negative mass. Whatever the setter
-// now takes leaves a finite model of positive mass, whose origin stays over
-// the ground while it is parked; flown (a hover, then collective down) it
-// stays finite.
+// now takes leaves a finite model of positive mass whose mass centre lies in
+// the airframe and whose origin stays over the ground, parked or flown (a
+// hover, then collective down).
 TEST(Robustness, EveryPayloadTheSetterTakesKeepsTheModelFiniteAndOnTheGround) {
     const struct {
         double mass;
@@ -779,8 +779,9 @@ TEST(Robustness, EveryPayloadTheSetterTakesKeepsTheModelFiniteAndOnTheGround) {
                 lowest = std::fmin(lowest, m->getPosition().y);
                 ASSERT_TRUE(stateFinite(*m)) << k.mass << " kind " << kind << " frame " << i;
             }
-            if (kind == 2)
-                continue;  // flown: it may crash, only finitely
+            const Vec c = m->getDynamicBody()->massCenter_l;
+            EXPECT_TRUE(std::fabs(c.x) <= 4.41 + 1e-9 && std::fabs(c.y) <= 1.65 + 1e-9 && std::fabs(c.z) <= 1.34 + 1e-9)
+                << "mass centre (" << c.x << ", " << c.y << ", " << c.z << ") kind " << kind;
             EXPECT_GT(lowest, 0.0) << k.mass << " at (" << k.point.x << ", " << k.point.y << ", " << k.point.z
                                    << ") kind " << kind;
         }

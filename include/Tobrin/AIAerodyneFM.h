@@ -161,7 +161,9 @@ public:
     // (a call never moves the mass further out of that range). Each
     // component of the point is limited to the airframe: the box through the
     // gear's strut tops (|x| <= 4.41 m, |y| <= 1.65 m, |z| <= 1.34 m on the
-    // default record), and never beyond +-kMaxPayloadDistance. Beyond these a
+    // default record), and never beyond +-kMaxPayloadDistance; so is the
+    // mass centre that results (mass taken away moves it away from the
+    // point). Beyond these a
     // helicopter's mass centre left its rotor far behind (10 t at 19 m to
     // the side gave NaN within a third of a second), or the gear could not
     // hold it.
