@@ -43,8 +43,16 @@ public:
             csv_->write(s);
         if (keep_)
             samples_.push_back(s);
-        if (progress_.due(s, phaseChanged) && !quiet_)
+        last_ = s;
+        lastPrinted_ = progress_.due(s, phaseChanged);
+        if (lastPrinted_ && !quiet_)
             std::printf("%s\n", progressLine(s).c_str());
+    }
+    // The state the run ended in, unless its last frame was printed.
+    void finish() {
+        if (!lastPrinted_ && !quiet_)
+            std::printf("%s\n", progressLine(last_).c_str());
+        lastPrinted_ = true;
     }
     const std::vector<Sample>& samples() const { return samples_; }
 
@@ -53,6 +61,8 @@ private:
     CsvWriter* csv_;
     bool keep_;
     ProgressLog progress_;
+    Sample last_;
+    bool lastPrinted_ = true;
     std::vector<Sample> samples_;
 };
 
@@ -139,6 +149,7 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     const Outcome out = run(*scenario, cfg, &observers);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    recorder.finish();
 
     int status = out.ok ? kPassed : kFailed;
     const char* verdict = out.interrupted ? "stopped" : out.ok ? "passed" : "FAILED";
