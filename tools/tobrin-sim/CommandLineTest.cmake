@@ -102,7 +102,7 @@ if(n LESS 300 OR n GREATER 600)
   message(SEND_ERROR "CSV has ${n} lines")
 endif()
 # Progress every 5 s and at each change of phase: ground-start's 414 s in
-# 83 periodic lines and 17 phases, not a line a second.
+# 83 periodic lines, the changes of phase and the end (100), not a line a second.
 execute_process(COMMAND ${SIM} ground-start RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 string(REGEX MATCHALL "\nt +[0-9.]+ s " lines "\n${out}")
 list(LENGTH lines n)

@@ -91,7 +91,7 @@ std::string progressLine(const Sample& s);
 // Which samples a run prints as progress lines: the first, the first of
 // every phase, and one every kProgressSeconds of simulated time (on a whole
 // multiple of it), so that a run of minutes says what it does in a screen
-// or two (ground-start's 414 s: some 110 lines).
+// or two (ground-start's 414 s: 100 lines with the phases and the end).
 class ProgressLog {
 public:
     static constexpr double kProgressSeconds = 5.0;
