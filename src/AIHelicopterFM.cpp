@@ -24,6 +24,9 @@ constexpr double kApuRate = 0.25;                       // per second, up and do
 constexpr double kBrakeReleaseTime = 65.0;              // s after start
 constexpr double kSettleTime = 1000.0;                  // s: the clock jumps here when all engines run
 constexpr double kDoneTime = 1060.0;                    // s
+// What the two lesser elements of each blade leave of it at most (see StructureElement).
+constexpr double kBladeDamageCaps[6][2] = {{0.09, 0.05}, {0.08, 0.57}, {0.11, 0.48},
+                                           {0.05, 0.52}, {0.08, 0.57}, {0.12, 0.46}};
 constexpr double kHandOver = 0.7;                       // engine speed that starts the next one
 constexpr double kTiltLimit = 0.35;                     // rad, disc tilt
 constexpr double kRollPitchDamping = 60000.0;           // N m per rad/s
@@ -385,55 +388,43 @@ void AIHelicopterFM::setStructureIF(int element, double integrity) {
         if (destroyed && n > k && bladeIF[k] > v) bladeIF[k] = v;
     };
 
-    switch (element) {
-        case 11:
-            if (enginesNum >= 1) engines[0]->failed = destroyed;
-            break;
-        case 12:
-            if (enginesNum >= 2) engines[1]->failed = destroyed;
-            break;
-        case 55: {
-            const bool was = airplane->tailBroken;
-            airplane->tailBroken = destroyed;
-            // A boom lost, reported repaired and lost again is lost once: its
-            // mass is not given back when the flag clears.
-            if (destroyed && !was && rotorScheme != RotorSchemeTandem && !tailLost) loseTail();
-            break;
+    if (element >= StructureBlade1 && element <= StructureBladeLast) {
+        const int blade = (element - StructureBlade1) / 3, hit = (element - StructureBlade1) % 3;
+        // A two-blade rotor's third and fourth blades' second elements are
+        // where its blades strike the tail boom.
+        if ((element == StructureBlade3 + 1 || element == StructureBlade4 + 1) && destroyed && n == 2)
+            airplane->tailBroken = true;
+        if (hit == 0)
+            lose(blade);
+        else
+            cap(blade, kBladeDamageCaps[blade][hit - 1]);
+    } else {
+        switch (element) {
+            case StructureEngine1:
+                if (enginesNum >= 1) engines[0]->failed = destroyed;
+                break;
+            case StructureEngine2:
+                if (enginesNum >= 2) engines[1]->failed = destroyed;
+                break;
+            case StructureTail: {
+                const bool was = airplane->tailBroken;
+                airplane->tailBroken = destroyed;
+                // A boom lost, reported repaired and lost again is lost once: its
+                // mass is not given back when the flag clears.
+                if (destroyed && !was && rotorScheme != RotorSchemeTandem && !tailLost) loseTail();
+                break;
+            }
+            case StructureRotor:
+                if (destroyed) rotor->destroyed = true;
+                break;
+            case StructureSupportWheels:
+                supportPost->wheelIntegrity = integrity;
+                if (supportPost2) supportPost2->wheelIntegrity = integrity;
+                break;
+            case StructureMainWheel1: mainPost1->wheelIntegrity = integrity; break;
+            case StructureMainWheel2: mainPost2->wheelIntegrity = integrity; break;
+            default: break;
         }
-        case 63:
-            if (destroyed) rotor->destroyed = true;
-            break;
-        case 64: lose(0); break;
-        case 65: cap(0, 0.09); break;
-        case 66: cap(0, 0.05); break;
-        case 67: lose(1); break;
-        case 68: cap(1, 0.08); break;
-        case 69: cap(1, 0.57); break;
-        case 70: lose(2); break;
-        case 71:
-            if (destroyed && n == 2) airplane->tailBroken = true;  // a two-blade rotor strikes the tail
-            cap(2, 0.11);
-            break;
-        case 72: cap(2, 0.48); break;
-        case 73: lose(3); break;
-        case 74:
-            if (destroyed && n == 2) airplane->tailBroken = true;
-            cap(3, 0.05);
-            break;
-        case 75: cap(3, 0.52); break;
-        case 76: lose(4); break;
-        case 77: cap(4, 0.08); break;
-        case 78: cap(4, 0.57); break;
-        case 79: lose(5); break;
-        case 80: cap(5, 0.12); break;
-        case 81: cap(5, 0.46); break;
-        case 83:
-            supportPost->wheelIntegrity = integrity;
-            if (supportPost2) supportPost2->wheelIntegrity = integrity;
-            break;
-        case 84: mainPost1->wheelIntegrity = integrity; break;
-        case 85: mainPost2->wheelIntegrity = integrity; break;
-        default: break;
     }
 
     // Rotor integrity: the mean over the blades. A rotor without blades has
