@@ -23,6 +23,7 @@
 #include "Tobrin/AIRotor.h"
 #include "Tobrin/AITurboshaft.h"
 #include "Tobrin/Export.h"
+#include "Tobrin/Kernel.h"
 #include "Tobrin/StructureElement.h"
 
 namespace Karvex {
@@ -157,6 +158,7 @@ public:
     void prefetch() const;
 
 protected:
+    friend struct detail::Kernel;  // the step's stages (src/kernel/)
     void doSimulate() override;
 
     // --- owned parts
@@ -180,10 +182,6 @@ protected:
 
 private:
     void warmUp();
-    // Rare parts of a step: the yaw terms of a broken tail or a fading pedal,
-    // the shaking of a damaged blade.
-    void yawTerms(const Math::Vector<3, double>& va, double P, double& Kp, double& Kd);
-    void shakeBody();
     void setRotorHeight(double groundHeight);
     void loseTail();
     void copyParts(const AIHelicopterFM& o);

@@ -19,10 +19,10 @@ enum StructureElement : int {
     StructureBlade4 = 73,
     StructureBlade5 = 76,
     StructureBlade6 = 79,
-    StructureBladeLast = 81,         // the last blade element
-    StructureSupportWheels = 83,     // the support wheel or pair: its integrity as given
-    StructureMainWheel1 = 84,        // the first main wheel: its integrity as given
-    StructureMainWheel2 = 85,        // the second main wheel: its integrity as given
+    StructureBladeLast = 81,      // the last blade element
+    StructureSupportWheels = 83,  // the support wheel or pair: its integrity as given
+    StructureMainWheel1 = 84,     // the first main wheel: its integrity as given
+    StructureMainWheel2 = 85,     // the second main wheel: its integrity as given
 };
 
 }  // namespace Tobrin
