@@ -189,7 +189,8 @@ int parseCommandLine(int argc, char** argv, Args& a) {
     const std::string exitStatus =
         "Exit status: 0 passed; 1 the physics went wrong or an outcome check failed;\n"
         "2 bad arguments; 3 an output could not be made (a file, the plot, the FlightGear stream);\n"
-        "130 or 143 stopped by Ctrl-C (SIGINT) or SIGTERM: the files hold the run so far.";
+        "130, 143 or 141 stopped by Ctrl-C (SIGINT), SIGTERM or a closed output (SIGPIPE):\n"
+        "the files hold the run so far.";
     addScenarioOptions(app, a);
 
     std::vector<CLI::App*> commands;

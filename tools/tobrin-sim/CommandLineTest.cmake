@@ -150,20 +150,23 @@ expect_acmi(${WORK}/fleet.acmi "1000;1001;1002")
 
 # A stream to a port where nobody listens yet runs as one that is watched.
 expect(0 "taxi: passed.*fgfs: 3 packets sent to 127.0.0.1:9" taxi --quiet --fgfs 127.0.0.1:9 --speed 1000)
-# Two runs on one CSV at once (a pipeline runs its commands together): the
-# file is then the whole of one of them, not rows of both.
+# Two runs on one CSV at once: the file is then the whole of one of them,
+# not rows of both.
 expect(0 "taxi: passed" taxi --quiet --csv ${WORK}/alone-taxi.csv --every 5)
 expect(0 "damage: passed" damage --quiet --csv ${WORK}/alone-damage.csv --every 7)
 file(READ ${WORK}/alone-taxi.csv taxi_alone)
 file(READ ${WORK}/alone-damage.csv damage_alone)
 foreach(i RANGE 2)
-  execute_process(COMMAND ${SIM} taxi --quiet --csv ${WORK}/both.csv --every 5
-                  COMMAND ${SIM} damage --quiet --csv ${WORK}/both.csv --every 7
-                  RESULTS_VARIABLE rcs OUTPUT_QUIET)
+  execute_process(COMMAND bash -c [=[
+"$1" taxi --quiet --csv "$2" --every 5 >/dev/null & a=$!
+"$1" damage --quiet --csv "$2" --every 7 >/dev/null & b=$!
+wait $a; ra=$?
+wait $b; echo "status $ra $?"
+]=] both ${SIM} ${WORK}/both.csv OUTPUT_VARIABLE out)
   file(READ ${WORK}/both.csv both)
-  if(NOT rcs STREQUAL "0;0" OR NOT (both STREQUAL taxi_alone OR both STREQUAL damage_alone))
+  if(NOT out MATCHES "status 0 0" OR NOT ("${both}" STREQUAL "${taxi_alone}" OR "${both}" STREQUAL "${damage_alone}"))
     string(LENGTH "${both}" size)
-    message(SEND_ERROR "two runs on one CSV: status ${rcs}, ${size} bytes that neither run wrote alone")
+    message(SEND_ERROR "two runs on one CSV: ${out}, ${size} bytes that neither run wrote alone")
   endif()
 endforeach()
 
@@ -216,5 +219,17 @@ echo "status $?"
 endfunction()
 expect_stopped(INT 130)
 expect_stopped(TERM 143)
+# A reader that goes away (SIGPIPE) stops it the same way: the CSV of every
+# frame fills the pipe long before the end, and the recording is kept whole.
+execute_process(COMMAND bash -c [=[
+"$1" ground-start --quiet --csv /dev/stdout --acmi "$2" 2>/dev/null | head -1 >/dev/null
+echo "status ${PIPESTATUS[0]}"
+]=] pipe ${SIM} ${WORK}/pipe.acmi OUTPUT_VARIABLE out)
+file(READ ${WORK}/pipe.acmi acmi)
+file(GLOB left ${WORK}/.*)
+if(NOT out MATCHES "status 141" OR left
+   OR NOT acmi MATCHES "^FileType=text/acmi/tacview\n.*\n#[0-9.]+\n101,T=[-0-9.|]+\n(0,Event=Message[^\n]+\n)?$")
+  message(SEND_ERROR "SIGPIPE: ${out}, left behind: ${left}")
+endif()
 
 file(REMOVE_RECURSE ${WORK})

@@ -20,13 +20,14 @@ sigset_t stopSignals() {
     sigemptyset(&s);
     sigaddset(&s, SIGINT);
     sigaddset(&s, SIGTERM);
+    sigaddset(&s, SIGPIPE);
     return s;
 }
 
 }  // namespace
 
 void catchStopSignals() {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGPIPE}) {
         struct sigaction old {};
         if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
             continue;

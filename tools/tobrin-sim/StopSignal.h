@@ -1,6 +1,7 @@
-// Ctrl-C (SIGINT) and SIGTERM stop a run of the host between two frames,
-// so that what it has written so far is kept as whole files. The handlers
-// only set a flag; the run loops read it.
+// Ctrl-C (SIGINT), SIGTERM and SIGPIPE (the reader of its output went away:
+// `tobrin-sim | head`) stop a run of the host between two frames, so that
+// what it has written so far is kept as whole files. The handlers only set
+// a flag; the run loops read it.
 #pragma once
 
 #include <csignal>
@@ -13,8 +14,8 @@ namespace TobrinSim {
 void catchStopSignals();
 
 // 0, or the signal that asked the run to stop. The process then exits with
-// 128 + that number (130 for SIGINT, 143 for SIGTERM), as a shell reports a
-// command the signal ended.
+// 128 + that number (130 for SIGINT, 143 for SIGTERM, 141 for SIGPIPE), as
+// a shell reports a command the signal ended.
 const volatile std::sig_atomic_t* stopFlag();
 
 // Asks to stop as the signal would (used when a child the host waited for,

@@ -4,8 +4,8 @@
 //
 // Exit status: 0 the run passed its checks; 1 the physics went wrong or an
 // outcome check failed; 2 bad arguments; 3 an output could not be made (a
-// file, the plot, the FlightGear stream); 128 + the signal (130, 143) when
-// SIGINT or SIGTERM stopped it. Every file appears under its name only when
+// file, the plot, the FlightGear stream); 128 + the signal (130, 143, 141)
+// when SIGINT, SIGTERM or SIGPIPE stopped it. Every file appears under its name only when
 // it is whole (OutputFile.h): a stopped run leaves the rows and moments
 // written so far, and no plot.
 #include <cerrno>
@@ -92,7 +92,12 @@ int flyFleet(Args& args) {
     return status;
 }
 
-const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal"; }
+const char* signalName(int signal) {
+    return signal == SIGINT    ? "SIGINT"
+           : signal == SIGTERM ? "SIGTERM"
+           : signal == SIGPIPE ? "SIGPIPE (its output was closed)"
+                               : "a signal";
+}
 
 }  // namespace
 
