@@ -391,8 +391,8 @@ TEST(TobrinSimFlightGear, SlipBallReadsAsFlightGearsInstrumentAndSlowAirHasNoDir
     const double g = 9.81 / 0.3048;  // ft/s^2
     struct Case {
         const char* what;
-        double ny, nz;         // load factor, ours: up, right
-        double vx, vy, vz;     // body velocity, ours: forward, up, right, m/s
+        double ny, nz;      // load factor, ours: up, right
+        double vx, vy, vz;  // body velocity, ours: forward, up, right, m/s
         double slip, alpha, beta;
     } cases[] = {
         {"standing level", 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},

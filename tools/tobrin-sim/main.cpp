@@ -5,9 +5,9 @@
 // Exit status: 0 the run passed its checks; 1 the physics went wrong or an
 // outcome check failed; 2 bad arguments; 3 an output could not be made (a
 // file, the plot, the FlightGear stream); 128 + the signal (130, 143, 141)
-// when SIGINT, SIGTERM or SIGPIPE stopped it. Every file appears under its name only when
-// it is whole (OutputFile.h): a stopped run leaves the rows and moments
-// written so far, and no plot.
+// when SIGINT, SIGTERM or SIGPIPE stopped it. Every file appears under its
+// name only when it is whole (OutputFile.h): a stopped run leaves the rows
+// and moments written so far, and no plot.
 #include <cerrno>
 #include <chrono>
 #include <cmath>
