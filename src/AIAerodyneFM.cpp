@@ -586,21 +586,10 @@ void AIAerodyneFM::doSimulate() {
     const bool rest2 = stepLeg(*mainPost2, T, column);
     const bool restS = stepLeg(*supportPost, T, column);
     body->addForce_w(gravity);
-    if (buried()) {
-        // Under the ground to beyond every strut top (placed there, or the
-        // ground jumped up under it). The legs and the hull, each pushing
-        // its own point out at the same speed, turned the body on a long way
-        // out (a light nose leg and heavy main legs): it comes out as a
-        // whole instead, until a strut top nears the surface.
-        if (supportPost2) {
-            column = AIGearPost::bodyColumn(body);
-            stepLeg(*supportPost2, T, column);
-        }
-        for (AIGearPost* p : {mainPost1, mainPost2, supportPost, supportPost2})
-            if (p) {
-                p->force_l = Vec();
-                p->normalForce = 0.0;
-            }
+    // The body origin's height over the surface: where it is under it, the
+    // body may be buried; the hull's gate reads it too.
+    double over = body->position_w.y - mainPost1->surfaceHeight;
+    if (over < 0.0 && buriedDeep()) {
         pushOut(T);
     } else {
         if (!rest1)
@@ -617,8 +606,10 @@ void AIAerodyneFM::doSimulate() {
             column = AIGearPost::bodyColumn(body);
             if (!stepLeg(*supportPost2, T, column))
                 supportPost2->applyForces();
+            // A host's post may have moved the body.
+            over = body->position_w.y - mainPost1->surfaceHeight;
         }
-        if (body->position_w.y - mainPost1->surfaceHeight < hullGate_)
+        if (over < hullGate_)
             hullContact();
     }
 
@@ -727,10 +718,25 @@ bool AIAerodyneFM::buriedDeep() const {
     return true;
 }
 
-// A buried body rises along the normal at the depenetration speed, pushed
-// at its mass centre, which halves the gap in each step; its turning is
-// halved in each step too, as the ground around it would stop it.
+// Under the ground to beyond every strut top (placed there, or the ground
+// jumped up under it). The legs and the hull, each pushing its own point
+// out at the same speed, turned the body on a long way out (a light nose
+// leg and heavy main legs): it comes out as a whole instead, until a strut
+// top nears the surface. The legs hand nothing over (a second support leg
+// is stepped for its state); the body rises along the normal at the
+// depenetration speed, pushed at its mass centre, which halves the gap in
+// each step, and its turning is halved in each step too, as the ground
+// around it would stop it.
 void AIAerodyneFM::pushOut(double dt) {
+    if (supportPost2) {
+        AIGearPost::BodyColumn column = AIGearPost::bodyColumn(body);
+        stepLeg(*supportPost2, dt, column);
+    }
+    for (AIGearPost* p : {mainPost1, mainPost2, supportPost, supportPost2})
+        if (p) {
+            p->force_l = Vec();
+            p->normalForce = 0.0;
+        }
     if (!(body->mass > 0.0 && dt > 0.0)) return;
     const AIGearPost& g = *mainPost1;
     const Vec n_l = body->toBody(g.surfaceNormal_w / Math::length(g.surfaceNormal_w));

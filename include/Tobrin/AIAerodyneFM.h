@@ -342,6 +342,7 @@ private:
     static Math::Vector<3, double> boundedVelocity(const Math::Vector<3, double>& v);
     void hullContact();
     bool buriedDeep() const;
+    // The step of a buried body, after its first three legs.
     void pushOut(double dt);
     void surfaceReach(const Math::Vector<3, double>& normal);
     void placeOnGear(const Math::Vector<3, double>& pos, float yaw, const Math::Vector<3, double>& vel);

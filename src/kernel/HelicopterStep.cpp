@@ -202,8 +202,9 @@ TOBRIN_STAGE void Kernel::stepAirframeAndTail(AIHelicopterFM& h, double dt, bool
     h.airplane->applyForce();
     if (h.tailGearPost && !h.airplane->tailBroken) {
         AIHelicopterFM::stepPost(*h.tailGearPost, dt);
-        // A buried body comes out as a whole (the aerodyne's step).
-        if (!h.buried()) {
+        // A buried body comes out as a whole (the aerodyne's step); a skid in
+        // the air has nothing to hand over either way.
+        if (!h.tailGearPost->contactFlag || !h.buried()) {
             h.tailGearPost->applyForces();
         } else {
             h.tailGearPost->force_l = Vec();
