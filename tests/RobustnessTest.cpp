@@ -502,7 +502,7 @@ TEST(Robustness, SettersAndPlacementsLimitWhatTheyAreGiven) {
 // pitched over and ended 3.4 m under the ground on its back, a helicopter
 // rolled over by full lateral stick ended 22 m under, 80 t on a 10 t aircraft
 // sank it, an aircraft on its back sank for ever. Bottomed struts are now a
-// stiff stop and the upper hull rests on the ground.
+// stop and the upper hull rests on the ground.
 TEST(Robustness, AnAirframeStaysOnTheSurface) {
     const double standing = TobrinTest::restingOriginHeight(AIAerodyneInit(), 0.0);
     {

@@ -128,7 +128,11 @@ public:
     // uses is refused and the last good surface stays; height and velocity
     // are limited like a placement. Where the aircraft is under that surface
     // anyway (a strut bottomed with its top below it, or the airframe turned
-    // over onto it), a stiff, damped, sliding contact holds it on the surface.
+    // over onto it), a sliding contact without restitution holds it on the
+    // surface and pushes it out at no more than
+    // AIGearPost::kMaxDepenetrationSpeed; a body under the surface beyond
+    // every strut top (never placed, or under a ground that jumped up) rises
+    // out as a whole, along the normal, at that speed.
     virtual void setSurfaceProp(double height, Math::Vector<3, double> normal, Math::Vector<3, double> velocity,
                                 Math::Vector<3, double> surfaceCenter_w, float surfaceYawRate, float surfaceYaw);
 
