@@ -20,7 +20,9 @@ constexpr double kHoldDrift = 0.01;    // m of drift that breaks a hold
 constexpr double kSpinDown = 4.0;      // m/s^2 of rim speed of a free wheel in the air
 constexpr double kCastorBack = -1.0;   // m rolled backwards before a castor swings round
 // The rebound snubber takes this share of a strut's extension speed beyond
-// kReboundSpeed off in each step, on the effective mass at its top.
+// kReboundSpeed off in each step, on the effective mass at its top: all of
+// it (half of it let the bottomed springs of a body coming out of the
+// ground push it out about 0.2 m/s faster).
 constexpr double kReboundShare = 1.0;
 
 // What a push of one step of dt seconds needs per m/s of speed change at a
@@ -219,13 +221,18 @@ void AIGearPost::stepFull(double dt) {
     // Bottomed, with the strut top under the ground: the airframe itself
     // would go in, and the stop carries it. The whole leg, spring and stop,
     // then pushes no harder than it takes to bring the top out at the
-    // depenetration speed in this step (the stiff bottomed spring threw a
-    // buried aircraft out at tens of m/s). The stop's load stays out of the
+    // stop's speed in this step, or at the release speed where that is
+    // slower (the stiff bottomed spring threw a buried aircraft out at tens
+    // of m/s, and let a bottomed nose strut kick the nose up past the
+    // tip-back angle; held to the stop's speed alone, a strut whose top sat
+    // just under the ground stayed bottomed). The stop's load stays out of the
     // tyre's friction, whose explicit damper would not be stable under it;
     // the leg's load read-out includes it.
     if (t < 0.0) {
         const double stop = stopLoad(*body, strutTop_l, m, -t, vn, dt);
-        const double most = perStep(body->effectiveMass_l(strutTop_l, m), dt) * (depenetrationSpeed(-t) - vn);
+        const double out = depenetrationSpeed(-t);
+        const double most =
+            perStep(body->effectiveMass_l(strutTop_l, m), dt) * ((out > kBottomedRelease ? out : kBottomedRelease) - vn);
         double load = (N > 0.0 ? N : 0.0) + (stop > 0.0 ? stop : 0.0);
         if (load > most) load = most > 0.0 ? most : 0.0;
         if (N > load) N = load;

@@ -409,7 +409,8 @@ TEST_F(GearPost, CompressionFollowsTheShareOfTheLegBelowGround) {
 // restitution: it takes 0.15 of the gap between the top's speed and the
 // depenetration speed (20/s of the depth, at most 2 m/s) off per step on the
 // effective mass there, and the leg, spring included, pushes no harder than
-// what brings the top out at that speed in one step.
+// what brings the top out at that speed, or at the release speed of
+// 0.5 m/s where that is faster, in one step.
 TEST_F(GearPost, BottomedStrutWithItsTopUnderTheGroundIsAStop) {
     DynamicState st;
     st.mass = 1000.0;
@@ -429,6 +430,10 @@ TEST_F(GearPost, BottomedStrutWithItsTopUnderTheGroundIsAStop) {
         {"top 30 cm under: the target is 2 m/s", 0.3, 0.0, spring + 0.15 * perStep * 2.0},
         {"top 5 cm under, rising at 0.9 m/s: the spring is cut", 0.05, 0.9, perStep * 0.1},
         {"top 5 cm under, rising at 1.5 m/s: no push", 0.05, 1.5, 0.0},
+        // The stop's target is 0.2 m/s here, but the spring may lift the top
+        // out at up to the release speed.
+        {"top 1 cm under, rising at 0.45 m/s: the release speed caps the spring", 0.01, 0.45,
+         perStep * (AIGearPost::kBottomedRelease - 0.45)},
     };
     for (const Case& k : cases) {
         AIGearPost p(&body, leg());

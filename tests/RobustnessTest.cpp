@@ -694,9 +694,9 @@ TEST(Robustness, ContactsNeitherLaunchAnAircraftNorTipItOntoItsTail) {
 
 // A level touchdown at 7 m/s threw the whole aircraft 0.67 m off the
 // ground (its wheels clear of it for a second) at 3.8 m/s. Nothing gives
-// the impact back now: the body rises no faster than the rebound speed,
-// so its wheels could clear the ground by at most v^2 / 2g, 0.52 m; they
-// stay on it.
+// the impact back now beyond what the snubber lets a strut keep: the body
+// rises no faster than it comes out of the ground, so its wheels clear the
+// ground by no more than v^2 / 2g at that speed.
 TEST(Robustness, AHardLevelTouchdownDoesNotBounce) {
     const AIAerodyneInit r;
     const double touching = TobrinTest::restingOriginHeight(r, 0.0);
@@ -712,9 +712,8 @@ TEST(Robustness, AHardLevelTouchdownDoesNotBounce) {
             lowest = std::fmin(lowest, a.getDynamicBody()->pointToWorld(a.getGearPost(g)->getPos_l()).y);
         clearance = std::fmax(clearance, lowest);
     }
-    const double v = AIGearPost::kReboundSpeed;
-    EXPECT_LE(fastest, v);
-    EXPECT_LE(clearance, v * v / (2.0 * 9.81));
+    EXPECT_LE(fastest, kMostOut);
+    EXPECT_LE(clearance, kMostOut * kMostOut / (2.0 * 9.81));
     EXPECT_TRUE(stateFinite(a));
 }
 

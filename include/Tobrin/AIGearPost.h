@@ -48,19 +48,23 @@ public:
     // more than kMaxDepenetrationSpeed along the normal, and give nothing of
     // the speed they met back: they have no restitution. A strut whose top
     // is under the ground pushes, spring included, no harder than it takes
-    // to bring its top out at that speed, so a body placed or caught deep
-    // under the ground comes out at about this speed instead of being
-    // thrown out by its bottomed springs.
+    // to bring its top out at its stop's speed (depenetrationSpeed), but at
+    // no less than kBottomedRelease, so that a strut caught bottomed with its
+    // top just under the ground still gets out: a body placed or caught deep
+    // under the ground comes out at about the depenetration speed instead of
+    // being thrown out by its bottomed springs, and a bottomed strut lets
+    // its stored energy go slowly.
     static constexpr double kMaxDepenetrationSpeed = 2.0;  // m/s
+    static constexpr double kBottomedRelease = 0.5;        // m/s
     // The rebound snubber: a strut extending faster than this (its wheel
-    // point leaving the ground along the normal, m/s) is damped, taking half
-    // the excess off in each step, and never pulls. Settling, taxiing and
-    // touchdowns up to 2 m/s extend the default gear at under 0.6 m/s; a
-    // strut released from deep compression (a hard landing that bottoms the
-    // nose strut, a body coming out of the ground) extends at several m/s
-    // and would kick its end of the aircraft up. Slower extension has no
-    // damper at all.
-    static constexpr double kReboundSpeed = 3.2;  // m/s
+    // point leaving the ground along the normal, m/s) is damped, the whole
+    // excess taken off in each step, and never pulls. Settling, taxiing and
+    // touchdowns up to 2 m/s extend the default gear at up to 1.6 m/s (a
+    // level 2 m/s touchdown's nose wheel leaving the ground); a strut
+    // released from deep compression (a hard landing, a body coming out of
+    // the ground) extends at 3 to 8 m/s and kicks its end of the aircraft
+    // up. Slower extension has no damper at all.
+    static constexpr double kReboundSpeed = 2.5;  // m/s
 
     // --- link
     DynamicBody* body;  // the aircraft's body the force goes to; not owned
