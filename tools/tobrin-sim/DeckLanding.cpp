@@ -26,9 +26,9 @@ constexpr double kApproachHeight = 15.0;  // m over the deck
 class DeckLanding : public HelicopterScenario {
 public:
     // A deck 150 m by 22 m, the ship's centre starting at the world origin, heading along +x.
-    DeckLanding()
+    explicit DeckLanding(const Karvex::Tobrin::AIHelicopterInit& r)
         : HelicopterScenario(
-              std::make_unique<ShipDeck>(Vec(), kDeckHeight, kShipSpeed, 0.0, kShipYawRate, 150.0, 22.0)) {}
+              std::make_unique<ShipDeck>(Vec(), kDeckHeight, kShipSpeed, 0.0, kShipYawRate, 150.0, 22.0), r) {}
 
     const char* name() const override { return "deck-landing"; }
     double timeLimit() const override { return 400.0; }
@@ -209,6 +209,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Scenario> makeDeckLanding() { return std::make_unique<DeckLanding>(); }
+std::unique_ptr<Scenario> makeDeckLanding(const ScenarioAircraft& a) {
+    return std::make_unique<DeckLanding>(a.helicopterOrDefault());
+}
 
 }  // namespace TobrinSim

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,8 +18,24 @@
 #include "Ground.h"
 #include "Telemetry.h"
 #include "Tobrin/AIAerodyneFM.h"
+#include "Tobrin/AIHelicopterFM.h"
 
 namespace TobrinSim {
+
+// The aircraft a scenario flies: a helicopter record for the helicopter
+// scenarios, an aerodyne record for taxi; the library's default record
+// where none is given.
+struct ScenarioAircraft {
+    std::optional<Karvex::Tobrin::AIHelicopterInit> helicopter;
+    std::optional<Karvex::Tobrin::AIAerodyneInit> aerodyne;
+
+    Karvex::Tobrin::AIHelicopterInit helicopterOrDefault() const {
+        return helicopter ? *helicopter : Karvex::Tobrin::AIHelicopterInit();
+    }
+    Karvex::Tobrin::AIAerodyneInit aerodyneOrDefault() const {
+        return aerodyne ? *aerodyne : Karvex::Tobrin::AIAerodyneInit();
+    }
+};
 
 struct RunConfig {
     double rate = 60.0;  // host frames per second
@@ -115,12 +132,13 @@ private:
 struct ScenarioInfo {
     const char* name;
     const char* summary;
-    std::unique_ptr<Scenario> (*make)();
+    std::unique_ptr<Scenario> (*make)(const ScenarioAircraft&);
+    bool helicopter;  // flies a helicopter record (else an aerodyne record)
 };
 // Every scenario the host knows, ground-start first.
 const std::vector<ScenarioInfo>& scenarios();
-// The scenario of that name, or null.
-std::unique_ptr<Scenario> makeScenario(const std::string& name);
+// The scenario of that name flying that aircraft, or null.
+std::unique_ptr<Scenario> makeScenario(const std::string& name, const ScenarioAircraft& aircraft = {});
 
 // Runs a scenario to its end; the observer may be null.
 Outcome run(Scenario& s, const RunConfig& cfg, Observer* observer);

@@ -36,10 +36,8 @@ constexpr double kSettle = 3.0;             // s after stopping before the creep
 
 class Taxi : public Scenario {
 public:
-    Taxi()
-        : aircraft_(Karvex::Tobrin::AIAerodyneInit(), 0.006),
-          pad_(0.0, kSlope, kDownhill),
-          restingHeight_(TobrinTest::restingOriginHeight(Karvex::Tobrin::AIAerodyneInit(), 0.0)) {}
+    explicit Taxi(const Karvex::Tobrin::AIAerodyneInit& r)
+        : aircraft_(r, 0.006), pad_(0.0, kSlope, kDownhill), restingHeight_(TobrinTest::restingOriginHeight(r, 0.0)) {}
 
     const char* name() const override { return "taxi"; }
     double timeLimit() const override { return 200.0; }
@@ -198,6 +196,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Scenario> makeTaxi() { return std::make_unique<Taxi>(); }
+std::unique_ptr<Scenario> makeTaxi(const ScenarioAircraft& a) { return std::make_unique<Taxi>(a.aerodyneOrDefault()); }
 
 }  // namespace TobrinSim
