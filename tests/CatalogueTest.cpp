@@ -65,7 +65,9 @@ const std::vector<Helicopter>& helicopters() {
         {"as350b3.json", 2250.0, "", {}},
         {"aw139.json", 6400.0, "", {}},
         {"mi17.json", 11100.0, kMi17PowerGap, {1760.0, 11100.0, false, -1100.0, 0.0, kMi17PowerGap}},
-        {"ch47a.json", 14969.0, "",
+        {"ch47a.json",
+         14969.0,
+         "",
          {579.0, 14969.0, true, -100.0, 2600.0,
           "the model hovers in ground effect up to about 3 km where the type's 1962 figure is 579 m: its two "
           "rotors work in clean air, while the real aft rotor works in the forward rotor's wake and the "
@@ -79,7 +81,8 @@ const char* const kAerodynes[] = {"c172s.json", "b737-800.json"};
 
 std::vector<std::string> helicopterFiles() {
     std::vector<std::string> v;
-    for (const Helicopter& h : helicopters()) v.push_back(h.file);
+    for (const Helicopter& h : helicopters())
+        v.push_back(h.file);
     return v;
 }
 
@@ -87,7 +90,8 @@ double rotors(const AIHelicopterInit& r) { return r.rotorScheme == RotorSchemeTa
 double installedPower(const AIHelicopterInit& r) { return r.enginesNum * r.powerLimit[1] * 1000.0; }  // W
 double enginePower(const AIHelicopterFM& h) {
     double p = 0.0;
-    for (unsigned i = 1; i <= h.getEnginesNum(); ++i) p += h.getEngine(int(i))->getPower();
+    for (unsigned i = 1; i <= h.getEnginesNum(); ++i)
+        p += h.getEngine(int(i))->getPower();
     return p;
 }
 
@@ -138,7 +142,8 @@ struct Stand {
 double maxThrust(const AIHelicopterInit& r, double mass, double height, bool ige) {
     Stand s(r, mass, height, ige);
     double best = 0.0;
-    for (double c = 0.3; c <= 1.0001; c += 0.05) best = std::max(best, s.run(c).first);
+    for (double c = 0.3; c <= 1.0001; c += 0.05)
+        best = std::max(best, s.run(c).first);
     return best;
 }
 
@@ -317,7 +322,8 @@ TEST(Catalogue, HoverOutOfGroundEffectTakesNoMoreThanTheInstalledPower) {
 TEST(Catalogue, HoverCeilingsLieNearThePublishedOnes) {
     for (const Helicopter& c : helicopters()) {
         const Ceiling& k = c.ceiling;
-        if (k.height <= 0.0) continue;
+        if (k.height <= 0.0)
+            continue;
         const AIHelicopterInit r = readHelicopterInit(path(c.file));
         const double W = k.mass * kG;
         EXPECT_GT(maxThrust(r, k.mass, k.height + k.possibleAt, k.inGroundEffect), W) << c.file << ": " << k.gap;

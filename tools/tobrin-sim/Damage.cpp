@@ -24,14 +24,15 @@ constexpr double kHoverHeight = 40.0;  // m
 
 class Damage : public HelicopterScenario {
 public:
-    explicit Damage(const Karvex::Tobrin::AIHelicopterInit& r) : HelicopterScenario(std::make_unique<Runway>(0.0), r) {}
+    Damage(const Karvex::Tobrin::AIHelicopterInit& r, double fuel)
+        : HelicopterScenario(std::make_unique<Runway>(0.0), r, fuel) {}
 
     const char* name() const override { return "damage"; }
     double timeLimit() const override { return 300.0; }
 
     void setUp(const RunConfig& cfg) override {
         quick_ = cfg.quick;
-        heli_.setFuel(800.0);
+        heli_.setFuel(fuel_);
         heli_.initAirStart(Vec(0.0, restingHeight_ + kHoverHeight, 0.0), Vec(), 0.0f, 0.0f, 0.0f);
         heli_.setThrottle(autopilot_.gains().collectiveTrim);
         ground_->report(heli_);
@@ -212,7 +213,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Scenario> makeDamage(const ScenarioAircraft& a) {
-    return std::make_unique<Damage>(a.helicopterOrDefault());
+    return std::make_unique<Damage>(a.helicopterOrDefault(), a.fuel(800.0));
 }
 
 }  // namespace TobrinSim

@@ -20,14 +20,15 @@ constexpr double kPi = 3.14159265358979323846;
 
 class GroundStart : public HelicopterScenario {
 public:
-    explicit GroundStart(const Karvex::Tobrin::AIHelicopterInit& r) : HelicopterScenario(std::make_unique<Runway>(0.0), r) {}
+    GroundStart(const Karvex::Tobrin::AIHelicopterInit& r, double fuel)
+        : HelicopterScenario(std::make_unique<Runway>(0.0), r, fuel) {}
 
     const char* name() const override { return "ground-start"; }
     double timeLimit() const override { return 900.0; }
 
     void setUp(const RunConfig& cfg) override {
         quick_ = cfg.quick;
-        heli_.setFuel(800.0);
+        heli_.setFuel(fuel_);
         heli_.initColdStart(Vec(0.0, restingHeight_, 0.0), 0.0f, Vec());
         ground_->report(heli_);
         setBrakes(true);
@@ -68,6 +69,9 @@ public:
                         ++starting_;
                         std::snprintf(phaseName_, sizeof phaseName_, "engine %d start", starting_);
                         enter(Stage::Engines, phaseName_, t);
+                    } else if (inPhase > 120.0) {
+                        std::snprintf(why_, sizeof why_, "engine %d never started", starting_ + 1);
+                        abort(why_);
                     }
                 } else if (inPhase > 120.0) {
                     std::snprintf(why_, sizeof why_, "engine %d never reached 70 %%", starting_);
@@ -370,7 +374,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Scenario> makeGroundStart(const ScenarioAircraft& a) {
-    return std::make_unique<GroundStart>(a.helicopterOrDefault());
+    return std::make_unique<GroundStart>(a.helicopterOrDefault(), a.fuel(800.0));
 }
 
 }  // namespace TobrinSim

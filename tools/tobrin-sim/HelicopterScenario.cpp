@@ -4,8 +4,13 @@
 
 namespace TobrinSim {
 
-HelicopterScenario::HelicopterScenario(std::unique_ptr<Ground> ground, const Karvex::Tobrin::AIHelicopterInit& r)
-    : record_(r), heli_(r), ground_(std::move(ground)), restingHeight_(TobrinTest::restingOriginHeight(r, 0.0)) {}
+HelicopterScenario::HelicopterScenario(std::unique_ptr<Ground> ground, const Karvex::Tobrin::AIHelicopterInit& r,
+                                       double fuel)
+    : record_(r),
+      fuel_(fuel),
+      heli_(r),
+      ground_(std::move(ground)),
+      restingHeight_(TobrinTest::restingOriginHeight(r, 0.0)) {}
 
 void HelicopterScenario::pilot(double dt) { apply(heli_, autopilot_.update(state(), guidance_, dt)); }
 

@@ -20,8 +20,8 @@ public:
     void fillSample(Sample& s) const override;
 
 protected:
-    explicit HelicopterScenario(std::unique_ptr<Ground> ground,
-                                const Karvex::Tobrin::AIHelicopterInit& r = Karvex::Tobrin::AIHelicopterInit());
+    // fuel: kg on board at the start.
+    HelicopterScenario(std::unique_ptr<Ground> ground, const Karvex::Tobrin::AIHelicopterInit& r, double fuel);
 
     // The autopilot flies guidance_ for one frame.
     void pilot(double dt);
@@ -44,6 +44,7 @@ protected:
     static double since(double t, double t0) { return t - t0; }
 
     Karvex::Tobrin::AIHelicopterInit record_;
+    double fuel_;
     Karvex::Tobrin::AIHelicopterFM heli_;
     std::unique_ptr<Ground> ground_;
     double restingHeight_;

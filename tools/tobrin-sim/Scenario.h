@@ -28,6 +28,12 @@ namespace TobrinSim {
 struct ScenarioAircraft {
     std::optional<Karvex::Tobrin::AIHelicopterInit> helicopter;
     std::optional<Karvex::Tobrin::AIAerodyneInit> aerodyne;
+    // What its tanks hold, kg, where the aircraft's file says.
+    std::optional<double> fuelCapacity;
+
+    // The fuel a scenario puts on board: what it asks for, or the tanks full
+    // where they hold less.
+    double fuel(double wanted) const { return fuelCapacity && *fuelCapacity < wanted ? *fuelCapacity : wanted; }
 
     Karvex::Tobrin::AIHelicopterInit helicopterOrDefault() const {
         return helicopter ? *helicopter : Karvex::Tobrin::AIHelicopterInit();

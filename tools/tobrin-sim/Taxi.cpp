@@ -36,8 +36,9 @@ constexpr double kSettle = 3.0;             // s after stopping before the creep
 
 class Taxi : public Scenario {
 public:
-    explicit Taxi(const Karvex::Tobrin::AIAerodyneInit& r)
-        : aircraft_(r, 0.006), pad_(0.0, kSlope, kDownhill), restingHeight_(TobrinTest::restingOriginHeight(r, 0.0)) {}
+    Taxi(const Karvex::Tobrin::AIAerodyneInit& r, double fuel)
+        : fuel_(fuel),
+          aircraft_(r, 0.006), pad_(0.0, kSlope, kDownhill), restingHeight_(TobrinTest::restingOriginHeight(r, 0.0)) {}
 
     const char* name() const override { return "taxi"; }
     double timeLimit() const override { return 200.0; }
@@ -48,7 +49,7 @@ public:
 
     void setUp(const RunConfig& cfg) override {
         quick_ = cfg.quick;
-        aircraft_.setFuel(500.0);
+        aircraft_.setFuel(fuel_);
         // A few centimetres up; it settles onto its struts in the first second.
         const double h = pad_.surfaceAt(Vec()).height;
         aircraft_.initHotStart(Vec(0.0, h + restingHeight_ + 0.05, 0.0), 0.0f, headingVector(0.0) * kRollSpeed);
@@ -184,6 +185,7 @@ private:
         return std::sqrt(v.x * v.x + v.z * v.z);
     }
 
+    double fuel_;
     Karvex::Tobrin::AIAerodyneFM aircraft_;
     SlopedPad pad_;
     double restingHeight_;
@@ -196,6 +198,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Scenario> makeTaxi(const ScenarioAircraft& a) { return std::make_unique<Taxi>(a.aerodyneOrDefault()); }
+std::unique_ptr<Scenario> makeTaxi(const ScenarioAircraft& a) {
+    return std::make_unique<Taxi>(a.aerodyneOrDefault(), a.fuel(500.0));
+}
 
 }  // namespace TobrinSim
