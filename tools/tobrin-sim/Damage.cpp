@@ -30,7 +30,7 @@ public:
 
     void setUp(const RunConfig& cfg) override {
         quick_ = cfg.quick;
-        heli_.setFuel(800.0);
+        heli_.setFuel(useAircraft(cfg, 800.0));
         heli_.initAirStart(Vec(0.0, restingHeight_ + kHoverHeight, 0.0), Vec(), 0.0f, 0.0f, 0.0f);
         heli_.setThrottle(autopilot_.gains().collectiveTrim);
         ground_->report(heli_);

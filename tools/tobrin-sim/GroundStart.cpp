@@ -26,7 +26,7 @@ public:
 
     void setUp(const RunConfig& cfg) override {
         quick_ = cfg.quick;
-        heli_.setFuel(800.0);
+        heli_.setFuel(useAircraft(cfg, 800.0));
         heli_.initColdStart(Vec(0.0, restingHeight_, 0.0), 0.0f, Vec());
         ground_->report(heli_);
         setBrakes(true);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "AircraftFiles.h"
 #include "Ground.h"
 #include "Telemetry.h"
 #include "Tobrin/AIAerodyneFM.h"
@@ -26,6 +27,8 @@ struct RunConfig {
     // Damage the host reports right after placement, as setStructureIF
     // (element, integrity) pairs: faults to see a scenario fail on.
     std::vector<std::pair<int, double>> damage;
+    // An aircraft file's record and fuel in place of the defaults.
+    AircraftChoice aircraft;
 };
 
 // A named result of a run (a time, a distance, a count) for reports and tests.
@@ -97,6 +100,8 @@ public:
     // For the plot: an aircraft with rotor and engines; a reference point
     // that moves (a ship's deck).
     virtual bool hasPowerPlant() const { return true; }
+    // The kind of aircraft file the scenario flies: "helicopter" or "aerodyne".
+    virtual const char* aircraftKind() const { return "helicopter"; }
     virtual bool movingReference() const { return false; }
 
     const std::string& phase() const { return phase_; }
