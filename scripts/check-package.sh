@@ -19,6 +19,12 @@ expected=(
   "$libdir/libtobrin.so"
   "$libdir/libtobrin.so.${version%%.*}"
   "$libdir/libtobrin.so.$version"
+  "$libdir/libtobrin-files.so"
+  "$libdir/libtobrin-files.so.${version%%.*}"
+  "$libdir/libtobrin-files.so.$version"
+  "include/tobrin/Tobrin/AircraftFile.h"
+  "include/tobrin/Tobrin/tobrin_files.h"
+  "include/tobrin/Tobrin/tobrin_fields.h"
   "include/tobrin/Tobrin/Tobrin.h"
   "include/tobrin/Tobrin/AIHelicopterFM.h"
   "include/tobrin/Tobrin/tobrin_c.h"
@@ -29,6 +35,7 @@ expected=(
   "$libdir/cmake/Tobrin/TobrinConfigVersion.cmake"
   "$libdir/cmake/Tobrin/TobrinTargets.cmake"
   "$libdir/pkgconfig/tobrin.pc"
+  "$libdir/pkgconfig/tobrin-files.pc"
 )
 # The x86-64-v3 build of the library, where the build has one (the loader
 # takes it on such processors; only its soname link and the file).
