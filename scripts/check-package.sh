@@ -19,6 +19,12 @@ expected=(
   "$libdir/libtobrin.so"
   "$libdir/libtobrin.so.${version%%.*}"
   "$libdir/libtobrin.so.$version"
+  "$libdir/libtobrin-files.so"
+  "$libdir/libtobrin-files.so.${version%%.*}"
+  "$libdir/libtobrin-files.so.$version"
+  "include/tobrin/Tobrin/AircraftFile.h"
+  "include/tobrin/Tobrin/tobrin_files.h"
+  "include/tobrin/Tobrin/tobrin_fields.h"
   "include/tobrin/Tobrin/Tobrin.h"
   "include/tobrin/Tobrin/AIHelicopterFM.h"
   "include/tobrin/Tobrin/tobrin_c.h"
@@ -29,6 +35,7 @@ expected=(
   "$libdir/cmake/Tobrin/TobrinConfigVersion.cmake"
   "$libdir/cmake/Tobrin/TobrinTargets.cmake"
   "$libdir/pkgconfig/tobrin.pc"
+  "$libdir/pkgconfig/tobrin-files.pc"
   "share/tobrin/aircraft/README.md"
 )
 # The aircraft catalogue: every file of data/aircraft.

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "AircraftFiles.h"
 #include "Scenario.h"
-#include "Tobrin/AircraftFile.h"
 
 using namespace TobrinSim;
-using namespace Karvex::Tobrin;
 
 namespace {
 
@@ -19,17 +18,6 @@ std::string path(const std::string& file) { return std::string(TOBRIN_CATALOGUE_
 
 const char* const kHelicopters[] = {"as350b3.json", "aw139.json", "mi17.json", "ch47a.json"};
 const char* const kAerodynes[] = {"c172s.json", "b737-800.json"};
-
-ScenarioAircraft load(const std::string& file, bool helicopter) {
-    ScenarioAircraft a;
-    AircraftInfo info;
-    if (helicopter)
-        a.helicopter = readHelicopterInit(path(file), info);
-    else
-        a.aerodyne = readAerodyneInit(path(file), info);
-    a.fuelCapacity = info.fuelCapacity;
-    return a;
-}
 
 std::string failures(const Outcome& o) {
     std::string s;
@@ -42,30 +30,22 @@ std::string failures(const Outcome& o) {
 
 TEST(TobrinSimCatalogue, EveryScenarioFliesToItsEndWithEveryAircraftOfItsKind) {
     int runs = 0;
-    for (const ScenarioInfo& s : scenarios()) {
+    for (const ScenarioInfo& i : scenarios()) {
+        const std::string kind = makeScenario(i.name)->aircraftKind();
         std::vector<const char*> files;
-        if (s.helicopter)
+        if (kind == "helicopter")
             files.assign(std::begin(kHelicopters), std::end(kHelicopters));
         else
             files.assign(std::begin(kAerodynes), std::end(kAerodynes));
         for (const char* f : files) {
-            std::unique_ptr<Scenario> scenario = makeScenario(s.name, load(f, s.helicopter));
-            ASSERT_NE(scenario, nullptr);
-            const Outcome o = run(*scenario, RunConfig(), nullptr);
-            EXPECT_TRUE(o.ok) << s.name << " with " << f << ":\n" << failures(o);
+            RunConfig cfg;
+            std::string why;
+            ASSERT_TRUE(loadAircraft(path(f), kind, cfg.aircraft, &why)) << why;
+            std::unique_ptr<Scenario> s = makeScenario(i.name);
+            const Outcome o = run(*s, cfg, nullptr);
+            EXPECT_TRUE(o.ok) << i.name << " with " << f << ":\n" << failures(o);
             ++runs;
         }
     }
     EXPECT_EQ(runs, 3 * 4 + 2);
-}
-
-// The tanks limit what a scenario puts on board: the AS350 holds 427 kg, not
-// the 800 kg the helicopter scenarios ask for.
-TEST(TobrinSimCatalogue, ScenariosFillNoMoreFuelThanTheTanksHold) {
-    const ScenarioAircraft a = load("as350b3.json", true);
-    ASSERT_TRUE(a.fuelCapacity.has_value());
-    std::unique_ptr<Scenario> s = makeScenario("damage", a);
-    s->setUp(RunConfig());
-    EXPECT_DOUBLE_EQ(s->aircraft().getFuel(), *a.fuelCapacity);
-    EXPECT_DOUBLE_EQ(ScenarioAircraft().fuel(800.0), 800.0);
 }

@@ -22,20 +22,29 @@ inline double distinctNumber(const Karvex::Tobrin::fields::FieldInfo& f, int k) 
     return f.min + (f.max - f.min) * fraction / 3.0 * 2.0;
 }
 
-template <class R>
-R distinctRecord() {
-    R r;
+// Gives each field it visits its distinct values, counting on from the last:
+// integers one step from what they hold (wrapping within the bounds),
+// numbers distinctNumber. Visiting the C++ record and the C struct in list
+// order gives both the same values.
+struct DistinctFill {
     int k = 0;
-    Karvex::Tobrin::fields::forEachField(r, [&k](const Karvex::Tobrin::fields::FieldInfo& f, auto& member) {
-        using T = std::remove_reference_t<decltype(member)>;
+    template <class T>
+    void operator()(const Karvex::Tobrin::fields::FieldInfo& f, T& member) {
         if constexpr (std::is_integral_v<T>) {
             const long span = long(f.max) - long(f.min) + 1;
             member = T(long(f.min) + (long(member) - long(f.min) + 1 + k) % span);
             ++k;
         } else {
-            Karvex::Tobrin::fields::forEachNumber(member, [&](double& v) { v = distinctNumber(f, k++); });
+            Karvex::Tobrin::fields::forEachNumber(member, [this, &f](double& v) { v = distinctNumber(f, k++); });
         }
-    });
+    }
+};
+
+template <class R>
+R distinctRecord() {
+    R r;
+    DistinctFill fill;
+    Karvex::Tobrin::fields::forEachField(r, fill);
     return r;
 }
 

@@ -24,15 +24,14 @@ constexpr double kHoverHeight = 40.0;  // m
 
 class Damage : public HelicopterScenario {
 public:
-    Damage(const Karvex::Tobrin::AIHelicopterInit& r, double fuel)
-        : HelicopterScenario(std::make_unique<Runway>(0.0), r, fuel) {}
+    Damage() : HelicopterScenario(std::make_unique<Runway>(0.0)) {}
 
     const char* name() const override { return "damage"; }
     double timeLimit() const override { return 300.0; }
 
     void setUp(const RunConfig& cfg) override {
         quick_ = cfg.quick;
-        heli_.setFuel(fuel_);
+        heli_.setFuel(useAircraft(cfg, 800.0));
         heli_.initAirStart(Vec(0.0, restingHeight_ + kHoverHeight, 0.0), Vec(), 0.0f, 0.0f, 0.0f);
         heli_.setThrottle(autopilot_.gains().collectiveTrim);
         ground_->report(heli_);
@@ -212,8 +211,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Scenario> makeDamage(const ScenarioAircraft& a) {
-    return std::make_unique<Damage>(a.helicopterOrDefault(), a.fuel(800.0));
-}
+std::unique_ptr<Scenario> makeDamage() { return std::make_unique<Damage>(); }
 
 }  // namespace TobrinSim

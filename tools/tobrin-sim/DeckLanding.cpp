@@ -26,9 +26,9 @@ constexpr double kApproachHeight = 15.0;  // m over the deck
 class DeckLanding : public HelicopterScenario {
 public:
     // A deck 150 m by 22 m, the ship's centre starting at the world origin, heading along +x.
-    DeckLanding(const Karvex::Tobrin::AIHelicopterInit& r, double fuel)
+    DeckLanding()
         : HelicopterScenario(
-              std::make_unique<ShipDeck>(Vec(), kDeckHeight, kShipSpeed, 0.0, kShipYawRate, 150.0, 22.0), r, fuel) {}
+              std::make_unique<ShipDeck>(Vec(), kDeckHeight, kShipSpeed, 0.0, kShipYawRate, 150.0, 22.0)) {}
 
     const char* name() const override { return "deck-landing"; }
     double timeLimit() const override { return 400.0; }
@@ -39,7 +39,7 @@ public:
         ship().advance(0.0);
         // In the air 80 m astern of the spot, over the sea, keeping station with the ship.
         const Vec p = ship().deckPoint(kSpotForward - 80.0, 0.0);
-        heli_.setFuel(fuel_);
+        heli_.setFuel(useAircraft(cfg, 800.0));
         heli_.initAirStart(Vec(p.x, kDeckHeight + kApproachHeight + restingHeight_, p.z),
                            ship().deckPointVelocity(kSpotForward - 80.0, 0.0), float(ship().yaw()), 0.0f, 0.0f);
         heli_.setThrottle(autopilot_.gains().collectiveTrim);
@@ -209,8 +209,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Scenario> makeDeckLanding(const ScenarioAircraft& a) {
-    return std::make_unique<DeckLanding>(a.helicopterOrDefault(), a.fuel(800.0));
-}
+std::unique_ptr<Scenario> makeDeckLanding() { return std::make_unique<DeckLanding>(); }
 
 }  // namespace TobrinSim

@@ -20,15 +20,14 @@ constexpr double kPi = 3.14159265358979323846;
 
 class GroundStart : public HelicopterScenario {
 public:
-    GroundStart(const Karvex::Tobrin::AIHelicopterInit& r, double fuel)
-        : HelicopterScenario(std::make_unique<Runway>(0.0), r, fuel) {}
+    GroundStart() : HelicopterScenario(std::make_unique<Runway>(0.0)) {}
 
     const char* name() const override { return "ground-start"; }
     double timeLimit() const override { return 900.0; }
 
     void setUp(const RunConfig& cfg) override {
         quick_ = cfg.quick;
-        heli_.setFuel(fuel_);
+        heli_.setFuel(useAircraft(cfg, 800.0));
         heli_.initColdStart(Vec(0.0, restingHeight_, 0.0), 0.0f, Vec());
         ground_->report(heli_);
         setBrakes(true);
@@ -373,8 +372,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Scenario> makeGroundStart(const ScenarioAircraft& a) {
-    return std::make_unique<GroundStart>(a.helicopterOrDefault(), a.fuel(800.0));
-}
+std::unique_ptr<Scenario> makeGroundStart() { return std::make_unique<GroundStart>(); }
 
 }  // namespace TobrinSim

@@ -4,13 +4,17 @@
 
 namespace TobrinSim {
 
-HelicopterScenario::HelicopterScenario(std::unique_ptr<Ground> ground, const Karvex::Tobrin::AIHelicopterInit& r,
-                                       double fuel)
-    : record_(r),
-      fuel_(fuel),
-      heli_(r),
-      ground_(std::move(ground)),
-      restingHeight_(TobrinTest::restingOriginHeight(r, 0.0)) {}
+HelicopterScenario::HelicopterScenario(std::unique_ptr<Ground> ground, const Karvex::Tobrin::AIHelicopterInit& r)
+    : record_(r), heli_(r), ground_(std::move(ground)), restingHeight_(TobrinTest::restingOriginHeight(r, 0.0)) {}
+
+double HelicopterScenario::useAircraft(const RunConfig& cfg, double scenarioFuel) {
+    if (cfg.aircraft.helicopter) {
+        record_ = *cfg.aircraft.helicopter;
+        heli_ = Karvex::Tobrin::AIHelicopterFM(record_);
+        restingHeight_ = TobrinTest::restingOriginHeight(record_, 0.0);
+    }
+    return cfg.aircraft.fuelOr(scenarioFuel);
+}
 
 void HelicopterScenario::pilot(double dt) { apply(heli_, autopilot_.update(state(), guidance_, dt)); }
 

@@ -20,9 +20,13 @@ public:
     void fillSample(Sample& s) const override;
 
 protected:
-    // fuel: kg on board at the start.
-    HelicopterScenario(std::unique_ptr<Ground> ground, const Karvex::Tobrin::AIHelicopterInit& r, double fuel);
+    explicit HelicopterScenario(std::unique_ptr<Ground> ground,
+                                const Karvex::Tobrin::AIHelicopterInit& r = Karvex::Tobrin::AIHelicopterInit());
 
+    // At the start of setUp: the helicopter of cfg's aircraft file, if any,
+    // in place of the one built, and the fuel to load (the file's capacity
+    // or the scenario's own load).
+    double useAircraft(const RunConfig& cfg, double scenarioFuel);
     // The autopilot flies guidance_ for one frame.
     void pilot(double dt);
     FlightState state() const { return FlightState::of(heli_, *ground_, restingHeight_); }
@@ -44,7 +48,6 @@ protected:
     static double since(double t, double t0) { return t - t0; }
 
     Karvex::Tobrin::AIHelicopterInit record_;
-    double fuel_;
     Karvex::Tobrin::AIHelicopterFM heli_;
     std::unique_ptr<Ground> ground_;
     double restingHeight_;

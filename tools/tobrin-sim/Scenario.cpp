@@ -53,19 +53,19 @@ double Outcome::fact(const std::string& name) const {
 const std::vector<ScenarioInfo>& scenarios() {
     static const std::vector<ScenarioInfo> list = {
         {"ground-start", "cold start on a runway, hover, cruise at 30 m/s, turn, approach, landing, shut-down",
-         &makeGroundStart, true},
+         &makeGroundStart},
         {"deck-landing", "a helicopter lands on a ship deck that sails at 8 m/s and turns, and stays on it",
-         &makeDeckLanding, true},
+         &makeDeckLanding},
         {"taxi", "an aircraft on its gear rolls, steers its nose wheel, brakes and holds on a 1.5 deg slope",
-         &makeTaxi, false},
-        {"damage", "a hovering helicopter loses a blade, then its tail rotor, and comes down", &makeDamage, true},
+         &makeTaxi},
+        {"damage", "a hovering helicopter loses a blade, then its tail rotor, and comes down", &makeDamage},
     };
     return list;
 }
 
-std::unique_ptr<Scenario> makeScenario(const std::string& name, const ScenarioAircraft& aircraft) {
+std::unique_ptr<Scenario> makeScenario(const std::string& name) {
     for (const ScenarioInfo& i : scenarios())
-        if (name == i.name) return i.make(aircraft);
+        if (name == i.name) return i.make();
     return nullptr;
 }
 

@@ -10,38 +10,16 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "AircraftFiles.h"
 #include "Ground.h"
 #include "Telemetry.h"
 #include "Tobrin/AIAerodyneFM.h"
-#include "Tobrin/AIHelicopterFM.h"
 
 namespace TobrinSim {
-
-// The aircraft a scenario flies: a helicopter record for the helicopter
-// scenarios, an aerodyne record for taxi; the library's default record
-// where none is given.
-struct ScenarioAircraft {
-    std::optional<Karvex::Tobrin::AIHelicopterInit> helicopter;
-    std::optional<Karvex::Tobrin::AIAerodyneInit> aerodyne;
-    // What its tanks hold, kg, where the aircraft's file says.
-    std::optional<double> fuelCapacity;
-
-    // The fuel a scenario puts on board: what it asks for, or the tanks full
-    // where they hold less.
-    double fuel(double wanted) const { return fuelCapacity && *fuelCapacity < wanted ? *fuelCapacity : wanted; }
-
-    Karvex::Tobrin::AIHelicopterInit helicopterOrDefault() const {
-        return helicopter ? *helicopter : Karvex::Tobrin::AIHelicopterInit();
-    }
-    Karvex::Tobrin::AIAerodyneInit aerodyneOrDefault() const {
-        return aerodyne ? *aerodyne : Karvex::Tobrin::AIAerodyneInit();
-    }
-};
 
 struct RunConfig {
     double rate = 60.0;  // host frames per second
@@ -49,6 +27,8 @@ struct RunConfig {
     // Damage the host reports right after placement, as setStructureIF
     // (element, integrity) pairs: faults to see a scenario fail on.
     std::vector<std::pair<int, double>> damage;
+    // An aircraft file's record and fuel in place of the defaults.
+    AircraftChoice aircraft;
 };
 
 // A named result of a run (a time, a distance, a count) for reports and tests.
@@ -120,6 +100,8 @@ public:
     // For the plot: an aircraft with rotor and engines; a reference point
     // that moves (a ship's deck).
     virtual bool hasPowerPlant() const { return true; }
+    // The kind of aircraft file the scenario flies: "helicopter" or "aerodyne".
+    virtual const char* aircraftKind() const { return "helicopter"; }
     virtual bool movingReference() const { return false; }
 
     const std::string& phase() const { return phase_; }
@@ -138,13 +120,12 @@ private:
 struct ScenarioInfo {
     const char* name;
     const char* summary;
-    std::unique_ptr<Scenario> (*make)(const ScenarioAircraft&);
-    bool helicopter;  // flies a helicopter record (else an aerodyne record)
+    std::unique_ptr<Scenario> (*make)();
 };
 // Every scenario the host knows, ground-start first.
 const std::vector<ScenarioInfo>& scenarios();
-// The scenario of that name flying that aircraft, or null.
-std::unique_ptr<Scenario> makeScenario(const std::string& name, const ScenarioAircraft& aircraft = {});
+// The scenario of that name, or null.
+std::unique_ptr<Scenario> makeScenario(const std::string& name);
 
 // Runs a scenario to its end; the observer may be null.
 Outcome run(Scenario& s, const RunConfig& cfg, Observer* observer);

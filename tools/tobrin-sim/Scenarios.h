@@ -7,9 +7,9 @@
 
 namespace TobrinSim {
 
-std::unique_ptr<Scenario> makeGroundStart(const ScenarioAircraft& aircraft);
-std::unique_ptr<Scenario> makeDeckLanding(const ScenarioAircraft& aircraft);
-std::unique_ptr<Scenario> makeTaxi(const ScenarioAircraft& aircraft);
-std::unique_ptr<Scenario> makeDamage(const ScenarioAircraft& aircraft);
+std::unique_ptr<Scenario> makeGroundStart();
+std::unique_ptr<Scenario> makeDeckLanding();
+std::unique_ptr<Scenario> makeTaxi();
+std::unique_ptr<Scenario> makeDamage();
 
 }  // namespace TobrinSim

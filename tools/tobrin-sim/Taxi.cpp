@@ -36,20 +36,26 @@ constexpr double kSettle = 3.0;             // s after stopping before the creep
 
 class Taxi : public Scenario {
 public:
-    Taxi(const Karvex::Tobrin::AIAerodyneInit& r, double fuel)
-        : fuel_(fuel),
-          aircraft_(r, 0.006), pad_(0.0, kSlope, kDownhill), restingHeight_(TobrinTest::restingOriginHeight(r, 0.0)) {}
+    Taxi()
+        : aircraft_(Karvex::Tobrin::AIAerodyneInit(), 0.006),
+          pad_(0.0, kSlope, kDownhill),
+          restingHeight_(TobrinTest::restingOriginHeight(Karvex::Tobrin::AIAerodyneInit(), 0.0)) {}
 
     const char* name() const override { return "taxi"; }
     double timeLimit() const override { return 200.0; }
     bool hasPowerPlant() const override { return false; }
+    const char* aircraftKind() const override { return "aerodyne"; }
     Karvex::Tobrin::AIAerodyneFM& aircraft() override { return aircraft_; }
     const Ground& ground() const override { return pad_; }
     double restingHeight() const override { return restingHeight_; }
 
     void setUp(const RunConfig& cfg) override {
         quick_ = cfg.quick;
-        aircraft_.setFuel(fuel_);
+        if (cfg.aircraft.aerodyne) {
+            aircraft_ = Karvex::Tobrin::AIAerodyneFM(*cfg.aircraft.aerodyne, 0.006);
+            restingHeight_ = TobrinTest::restingOriginHeight(*cfg.aircraft.aerodyne, 0.0);
+        }
+        aircraft_.setFuel(cfg.aircraft.fuelOr(500.0));
         // A few centimetres up; it settles onto its struts in the first second.
         const double h = pad_.surfaceAt(Vec()).height;
         aircraft_.initHotStart(Vec(0.0, h + restingHeight_ + 0.05, 0.0), 0.0f, headingVector(0.0) * kRollSpeed);
@@ -185,7 +191,6 @@ private:
         return std::sqrt(v.x * v.x + v.z * v.z);
     }
 
-    double fuel_;
     Karvex::Tobrin::AIAerodyneFM aircraft_;
     SlopedPad pad_;
     double restingHeight_;
@@ -198,8 +203,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Scenario> makeTaxi(const ScenarioAircraft& a) {
-    return std::make_unique<Taxi>(a.aerodyneOrDefault(), a.fuel(500.0));
-}
+std::unique_ptr<Scenario> makeTaxi() { return std::make_unique<Taxi>(); }
 
 }  // namespace TobrinSim

@@ -59,11 +59,38 @@ void defineAirframe(py::module_& m) {
 #undef TOBRIN_PY_READOUT
 #undef TOBRIN_PY_ONLY
 
+// The read-outs as the C structs hold them, (C name, C type, count, method),
+// for the test that compares the two bindings.
+#define TOBRIN_PY_C_MEMBER(c_type, name, c_dims, cpp_getter, py_method, unit, doc) \
+    list.append(py::make_tuple(#name, #c_type, std::string(#c_dims) == "[3]" ? 3 : 1, #py_method));
+#define TOBRIN_PY_NO_C_MEMBER(cpp_getter, py_method, unit, doc)
+namespace {
+py::dict readOutLayouts() {
+    py::dict d;
+    py::list list;
+    TOBRIN_GEAR_POST_STATE_FIELDS(TOBRIN_PY_C_MEMBER, TOBRIN_PY_NO_C_MEMBER)
+    d["AIGearPost"] = list;
+    list = py::list();
+    TOBRIN_ROTOR_STATE_FIELDS(TOBRIN_PY_C_MEMBER, TOBRIN_PY_NO_C_MEMBER)
+    d["AIRotor"] = list;
+    list = py::list();
+    TOBRIN_ENGINE_STATE_FIELDS(TOBRIN_PY_C_MEMBER, TOBRIN_PY_NO_C_MEMBER)
+    d["AITurboshaft"] = list;
+    list = py::list();
+    TOBRIN_AIRFRAME_STATE_FIELDS(TOBRIN_PY_C_MEMBER, TOBRIN_PY_NO_C_MEMBER)
+    d["AIHAirplane"] = list;
+    return d;
+}
+}  // namespace
+#undef TOBRIN_PY_C_MEMBER
+#undef TOBRIN_PY_NO_C_MEMBER
+
 void defineParts(py::module_& m) {
     defineGearPost<AIGearPost>(m);
     defineRotor<AIRotor>(m);
     defineEngine<AITurboshaft>(m);
     defineAirframe<AIHAirplane>(m);
+    m.attr("_c_read_outs") = readOutLayouts();
 
     py::class_<Karvex::DynamicBody>(m, "DynamicBody", "The rigid body as of the call that returned it (read-only).")
         .def_property_readonly(
