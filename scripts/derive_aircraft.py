@@ -98,14 +98,15 @@ HELICOPTERS = [
         "source": "EASA type-certificate data sheet R.006 (AW139: maximum mass 6400 kg, engines); Leonardo "
         "AW139 technical data (rotor 13.8 m with five blades, dimensions, empty mass, fuel 1588 l, wheel "
         "track and base); Pratt & Whitney Canada PT6C-67C ratings (take-off 1142 kW, maximum continuous "
-        "1045 kW, 2.5 min one engine inoperative 1252 kW).",
+        "1045 kW, 2.5 min one engine inoperative 1252 kW). Rotor speed and blade chord are not in these sources: "
+        "they follow from the tip-speed and blade-loading rules of data/aircraft/README.md.",
         "max_mass": 6400.0,
         "empty_mass": 3622.0,
         "fuel_capacity": 1588.0 * 0.79,
         "blades_num": 5,
         "diam": 13.8,
-        "rpm": 297.0,
-        "blade_chord": 0.60,
+        "rpm": None,  # not in the sources: the tip-speed rule
+        "blade_chord": None,  # not in the sources: the blade-loading rule
         "tail_rotor_diam": 2.70,
         "engines_num": 2,
         "power_takeoff": 1142.0,
@@ -397,7 +398,31 @@ def box_radii(length, width, height):
     return (k * math.hypot(width, height), k * math.hypot(length, width), k * math.hypot(length, height))
 
 
+TIP_SPEED = 215.0  # m/s
+DESIGN_BLADE_LOADING = 0.08
+
+
+def complete_rotor(a):
+    """Rotor figures a source leaves out. Rotor speed: a tip speed of
+    215 m/s, the middle of what rotors in service run at. Chord: the
+    solidity at which the maximum mass loads the blades to C_T/sigma = 0.08
+    in a sea-level hover, the usual design point (the limit where they
+    stall lies near 0.13)."""
+    a = dict(a)
+    R = a["diam"] / 2.0
+    if a["rpm"] is None:
+        a["rpm"] = TIP_SPEED / R * 30.0 / math.pi
+    if a["blade_chord"] is None:
+        U = R * a["rpm"] * math.pi / 30.0
+        rotors = 2 if a["rotor_scheme"] == 2 else 1
+        ct = a["max_mass"] * G / rotors / (RHO0 * math.pi * R * R * U * U)
+        sigma = ct / DESIGN_BLADE_LOADING
+        a["blade_chord"] = sigma * math.pi * R / a["blades_num"]
+    return a
+
+
 def helicopter(a):
+    a = complete_rotor(a)
     m_op = operating_mass(a)
     height = a["height"]
     cg_height = 0.42 * height  # mass centre over the ground, the usual 40-45 % of the height to the rotor head
@@ -475,7 +500,7 @@ def helicopter(a):
         "gear_type": gear_type,
         "blades_num": a["blades_num"],
         "diam": a["diam"],
-        "rpm": a["rpm"],
+        "rpm": sig(a["rpm"]),
         "rotor_inertia": sig(rotor_inertia, 3),
         "engine_inertia": sig(engine_inertia, 3),
         "blade_chord": sig(a["blade_chord"]),
@@ -535,11 +560,6 @@ def aerodyne(a):
 
 # ---------------------------------------------------------------- output
 
-ORDER = [
-    "format", "kind", "name", "description", "source", "fuel_capacity",
-]
-
-
 def render(rec):
     # One field a line, tables one row a line: a file people read and diff.
     lines = []
@@ -593,7 +613,7 @@ def main():
     p.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "aircraft"))
     args = p.parse_args()
     stale = []
-    for figures, make in [(h, helicopter) for h in HELICOPTERS] + [(a, aerodyne) for a in AERODYNES]:
+    for figures, make in [(complete_rotor(h), helicopter) for h in HELICOPTERS] + [(a, aerodyne) for a in AERODYNES]:
         rec = make(figures)
         text = render(rec)
         path = os.path.join(args.out, figures["file"])
