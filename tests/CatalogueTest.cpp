@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,19 @@ TEST(Catalogue, EveryFileReadsWithItsMetadataAndMatchesTheDerivation) {
         ASSERT_TRUE(info.fuelCapacity.has_value()) << f;
         EXPECT_LT(*info.fuelCapacity, r.maxMass - r.emptyMass) << f;
     }
+}
+
+// A file added to data/aircraft without its published figures in these tables
+// would go unchecked.
+TEST(Catalogue, TheTablesNameEveryFileOfTheCatalogue) {
+    std::vector<std::string> listed = helicopterFiles();
+    listed.insert(listed.end(), std::begin(kAerodynes), std::end(kAerodynes));
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(TOBRIN_CATALOGUE_DIR))
+        if (e.path().extension() == ".json") found.push_back(e.path().filename().string());
+    std::sort(listed.begin(), listed.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, listed);
 }
 
 TEST(Catalogue, CoversTheClassesAndSpreadsTheHelicopterMasses) {
