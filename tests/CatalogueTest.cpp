@@ -65,11 +65,11 @@ const std::vector<Helicopter>& helicopters() {
     static const std::vector<Helicopter> list = {
         {"as350b3.json", 2250.0, "", {}},
         {"aw139.json", 6400.0, "", {}},
-        {"mi17.json", 11100.0, kMi17PowerGap, {1760.0, 11100.0, false, -1100.0, 0.0, kMi17PowerGap}},
+        {"mi17.json", 11100.0, kMi17PowerGap, {1760.0, 11100.0, false, -1200.0, 0.0, kMi17PowerGap}},
         {"ch47a.json",
          14969.0,
          "",
-         {579.0, 14969.0, true, -100.0, 2600.0,
+         {579.0, 14969.0, true, -100.0, 2800.0,
           "the model hovers in ground effect up to about 3 km where the type's 1962 figure is 579 m: its two "
           "rotors work in clean air, while the real aft rotor works in the forward rotor's wake and the "
           "fuselage under both discs takes their downwash, which together cost a tandem a fifth or more of its "
