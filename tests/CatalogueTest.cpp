@@ -250,7 +250,8 @@ TEST(Catalogue, TheTablesNameEveryFileOfTheCatalogue) {
     listed.insert(listed.end(), std::begin(kAerodynes), std::end(kAerodynes));
     std::vector<std::string> found;
     for (const auto& e : std::filesystem::directory_iterator(TOBRIN_CATALOGUE_DIR))
-        if (e.path().extension() == ".json") found.push_back(e.path().filename().string());
+        if (e.path().extension() == ".json")
+            found.push_back(e.path().filename().string());
     std::sort(listed.begin(), listed.end());
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, listed);
