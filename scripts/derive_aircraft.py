@@ -68,7 +68,7 @@ HELICOPTERS = [
         "limits); AS 350 B3 rotorcraft flight manual section 2 (main rotor 390 rpm in stabilised flight); "
         "Airbus Helicopters H125 technical data (dimensions, empty mass, fuel 540 l); Turbomeca Arriel 2B1 "
         "ratings (take-off 632 kW, maximum continuous 543 kW). The skid track is the published width over the skids; "
-        "the 1.6 m between the cross tubes is estimated from the general-arrangement drawing.",
+        "the 1.6 m between the cross tubes is an estimate: the sources give no figure for it.",
         "max_mass": 2250.0,
         "empty_mass": 1174.0,
         "fuel_capacity": 540.0 * 0.79,  # l of Jet A-1
@@ -97,8 +97,8 @@ HELICOPTERS = [
         "description": "Medium twin-engine transport helicopter: five-bladed fully articulated main rotor, two "
         "Pratt & Whitney Canada PT6C-67C turboshafts, retractable tricycle gear, up to fifteen passengers.",
         "source": "EASA type-certificate data sheet R.006 (AW139: maximum mass 6400 kg, engines); Leonardo "
-        "AW139 technical data (rotor 13.8 m with five blades, dimensions, empty mass, fuel 1588 l; wheel "
-        "track and base read off its general-arrangement drawing); Pratt & Whitney Canada PT6C-67C ratings (take-off 1142 kW, maximum continuous "
+        "AW139 technical data (rotor 13.8 m with five blades, dimensions, empty mass, fuel 1588 l; the wheel "
+        "track of 3.0 m and base of 4.37 m are estimates, the sources give none); Pratt & Whitney Canada PT6C-67C ratings (take-off 1142 kW, maximum continuous "
         "1045 kW, 2.5 min one engine inoperative 1252 kW). Rotor speed and blade chord are not in these sources: "
         "they follow from the tip-speed and blade-loading rules of data/aircraft/README.md.",
         "max_mass": 6400.0,
