@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "Halvek/Elementary.h"
 #include "Tobrin/AttitudeMatrix.h"
 
 namespace Karvex {
@@ -457,9 +458,9 @@ void AIHelicopterFM::loseTail() {
     // Mass of the tail boom, growing with the cube of its length.
     const double x = airplane->tailPos_l.x;
     double m = 0.0;
-    if (rotorScheme == RotorSchemeTailRotor) m = 100.0 * std::pow(x / -10.7, 3.0);
+    if (rotorScheme == RotorSchemeTailRotor) m = 100.0 * Portable::pow(x / -10.7, 3.0);
     else if (rotorScheme == RotorSchemeBalanced)
-        m = 70.0 * std::pow(x / -7.245, 3.0);
+        m = 70.0 * Portable::pow(x / -7.245, 3.0);
     body->changeMass__MassPos_l__MOI_l(-m, airplane->tailPos_l, Vec());
 
     // A tail wheel goes with the tail: the helicopter sits on a skid at 60 %
@@ -534,10 +535,10 @@ void AIHelicopterFM::doSimulate() {
     if (rotorPhase >= kTwoPi) {
         rotorPhase -= kTwoPi;
         // More than a turn in one step: only a rotor far beyond its speed.
-        if (rotorPhase >= kTwoPi) rotorPhase = std::fmod(rotorPhase, kTwoPi);
+        if (rotorPhase >= kTwoPi) rotorPhase = Portable::fmod(rotorPhase, kTwoPi);
     } else if (rotorPhase < 0.0) {
         rotorPhase += kTwoPi;
-        if (rotorPhase < 0.0) rotorPhase = std::fmod(rotorPhase, kTwoPi) + kTwoPi;
+        if (rotorPhase < 0.0) rotorPhase = Portable::fmod(rotorPhase, kTwoPi) + kTwoPi;
         if (rotorPhase >= kTwoPi) rotorPhase = 0.0;
     }
 
