@@ -428,6 +428,7 @@ inline double exp(double x) {
 // x^y, C99's special cases first.
 inline double pow(double x, double y) {
     using namespace detail;
+    if (x > 0.0 && x < kInf && std::fabs(y) < kInf) return powFinite(x, y);  // the usual case
     if (y == 0.0 || x == 1.0) return 1.0;
     if (x != x || y != y) return x + y;
     const double ax = std::fabs(x), ay = std::fabs(y);

@@ -27,8 +27,10 @@ void unpack(double a, std::uint64_t& m, int& e) {
     }
 }
 
-// log(a) = hi + lo to about 2^-100 absolute (relative where |log a| is not
-// tiny), for finite a > 0.
+// log(a) = hi + lo to about 2^-100 absolute, for finite a > 0. Rough (the
+// quotient's tail left out, about 2^-61 absolute) asks for less: enough for
+// a power of at most 8, whose error it multiplies by at most 8.
+template <bool Rough>
 void logParts(double a, double& hi, double& lo) {
     std::uint64_t b = bitsOf(a);
     int e = int(b >> 52) - 1023;
@@ -45,9 +47,12 @@ void logParts(double a, double& hi, double& lo) {
     double s, sl;
     fastTwoSum(c, m, s, sl);
     const double fh = num / s;
-    double p, pe;
-    twoProduct(fh, s, p, pe);
-    const double fl = (((num - p) - pe) - fh * sl) / s;
+    double fl = 0.0;
+    if (!Rough) {
+        double p, pe;
+        twoProduct(fh, s, p, pe);
+        fl = (((num - p) - pe) - fh * sl) / s;
+    }
     // log m = log c + 2 atanh f = log c + 2f + f w G(w), w = f^2.
     const double w = fh * fh;
     const double g = (fh * w) * (kLog[0] + w * (kLog[1] + w * kLog[2]));
@@ -55,7 +60,7 @@ void logParts(double a, double& hi, double& lo) {
     double s1, t1, s2, t2;
     twoSum(ed * kLn2Hi, kLogTable[2 * i], s1, t1);
     twoSum(s1, 2.0 * fh, s2, t2);
-    const double rest = (t1 + t2) + (ed * kLn2Lo + (kLogTable[2 * i + 1] + (2.0 * fl + g)));
+    const double rest = (t1 + t2) + (ed * kLn2Lo + (kLogTable[2 * i + 1] + (Rough ? g : 2.0 * fl + g)));
     twoSum(s2, rest, hi, lo);
 }
 
@@ -77,8 +82,12 @@ double fmodLarge(double ax, double ay) {
 }
 
 double powFinite(double ax, double y) {
+    if (ax == 1.0) return 1.0;  // exactly, for every y (the log below is only near 0 there)
     double lh, ll;
-    logParts(ax, lh, ll);
+    if (std::fabs(y) <= 8.0)
+        logParts<true>(ax, lh, ll);
+    else
+        logParts<false>(ax, lh, ll);
     const double approx = y * lh;
     if (approx > kExpOverflow) return kInf;
     if (approx < kExpUnderflow) return 0.0;
