@@ -161,6 +161,11 @@ def main():
     array("kSin", s, "sin r = r + r z (S0 + S1 z + ...), z = r^2, |r| <= pi/4")
     c, _ = fit("cos", g_cos, TINY, (pi / 4) ** 2, 6, lambda z: z * z / mp.cos(sq(z)), -56)
     array("kCos", c, "cos r = 1 - z/2 + z^2 (C0 + C1 z + ...)")
+    sf, _ = fit("sin (float)", g_sin, TINY, (pi / 4) ** 2, 4, lambda z: z, -35)
+    array("kSinF", sf, "the same for float results, evaluated in double: 4 terms reach 2^-35")
+    cf, _ = fit("cos (float)", g_cos, TINY, (pi / 4) ** 2, 4, lambda z: z * z / mp.cos(sq(z)), -35)
+    array("kCosF", cf, "and the cosine's")
+    const("kPio2F_2", pi / 2 - pieces[0], "pi/2 - kPio2_1 rounded: the float argument's second piece")
     emit("")
 
     # --- atan

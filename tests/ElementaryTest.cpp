@@ -114,8 +114,7 @@ TEST(Elementary, ExactAndHardValues) {
 }
 
 // Far outside the reduction's range the sine is still finite and bounded,
-// and odd; the float overloads keep the float type (and round the double
-// result once).
+// and odd; the float overloads keep the float type.
 TEST(Elementary, FarArgumentsAndFloats) {
     for (double x : {2e6, 1e10, 1e300, 0x1.fffffffffffffp+1023}) {
         const double s = P::sin(x), c = P::cos(x);
@@ -125,6 +124,6 @@ TEST(Elementary, FarArgumentsAndFloats) {
     }
     static_assert(std::is_same_v<decltype(P::sin(1.0f)), float>);
     static_assert(std::is_same_v<decltype(P::exp(1.0f)), float>);
-    EXPECT_EQ(P::cos(0.5f), float(P::cos(0.5)));
+    EXPECT_EQ(P::cos(0.5f), 0x1.c1528p-1f);  // cos 0.5 = 0.87758256..., rounded to float
     EXPECT_EQ(P::atan(-3.0f), float(P::atan(-3.0)));
 }

@@ -61,7 +61,7 @@ def sample(name, n, seed):
             out.append((x,))
         elif name in ("sinf", "cosf"):
             x = [lambda: rng.uniform(-7.0, 7.0), lambda: rng.uniform(-1e3, 1e3),
-                 lambda: logu(rng, -20, 20), lambda: near_multiple(rng, half_pi, 2 ** 12)][kind]()
+                 lambda: logu(rng, -20, math.log2(1.5 * 2 ** 20)), lambda: near_multiple(rng, half_pi, 1001000)][kind]()
             out.append((f32(x),))
         elif name == "atan":
             x = [lambda: rng.uniform(-4.0, 4.0), lambda: logu(rng, -30, 30),

@@ -7,7 +7,7 @@
 // one machine would drift from the same flight on another. These use only
 // +, -, *, /, sqrt (all correctly rounded by IEEE-754) and exact operations
 // (fabs, comparisons, bit moves), in a fixed order, in double precision;
-// the float overloads round the double result once. They must be compiled
+// the float overloads compute in double too and round once. They must be compiled
 // with -ffp-contract=off (the library's build sets it; a host that includes
 // this header in its own physics must too), and no -ffast-math.
 //
@@ -150,6 +150,26 @@ inline double cosKernel(double hi, double lo) {
     const double hz = 0.5 * z;
     const double w = 1.0 - hz;
     return w + (((1.0 - w) - hz) + ((z * z) * cosPoly(z) - hi * lo));
+}
+
+// The float overloads: the argument reduced in double with two pieces of
+// pi/2 (enough for a float argument, whose distance to the nearest multiple
+// is never below 2^-30 or so), kernels good to 2^-35, one rounding to float.
+inline double sinKernelF(double x) {
+    const double z = x * x;
+    return x + (x * z) * (kSinF[0] + z * (kSinF[1] + z * (kSinF[2] + z * kSinF[3])));
+}
+
+inline double cosKernelF(double x) {
+    const double z = x * x;
+    return (1.0 - 0.5 * z) + (z * z) * (kCosF[0] + z * (kCosF[1] + z * (kCosF[2] + z * kCosF[3])));
+}
+
+inline int reduceHalfPiF(double x, double& r) {
+    const double t = x * kTwoOverPi + kShifter;
+    const double k = t - kShifter;
+    r = (x - k * kPio2_1) - k * kPio2F_2;
+    return int(bitsOf(t) & 3);
 }
 
 HALVEK_API double fmodLarge(double ax, double ay);  // ax >= 2 ay, both finite and positive
@@ -456,8 +476,31 @@ inline double pow(double x, double y) {
     return negative ? -r : r;
 }
 
-inline float sin(float x) { return float(sin(double(x))); }
-inline float cos(float x) { return float(cos(double(x))); }
+inline float sin(float xf) {
+    const double x = xf, ax = std::fabs(x);
+    if (ax <= detail::kPio4) return float(detail::sinKernelF(x));
+    if (!(ax <= detail::kReduceMax)) return float(sin(x));  // far, infinite or NaN
+    double r;
+    switch (detail::reduceHalfPiF(x, r)) {
+        case 0: return float(detail::sinKernelF(r));
+        case 1: return float(detail::cosKernelF(r));
+        case 2: return float(-detail::sinKernelF(r));
+        default: return float(-detail::cosKernelF(r));
+    }
+}
+
+inline float cos(float xf) {
+    const double x = xf, ax = std::fabs(x);
+    if (ax <= detail::kPio4) return float(detail::cosKernelF(x));
+    if (!(ax <= detail::kReduceMax)) return float(cos(x));
+    double r;
+    switch (detail::reduceHalfPiF(x, r)) {
+        case 0: return float(detail::cosKernelF(r));
+        case 1: return float(-detail::sinKernelF(r));
+        case 2: return float(-detail::cosKernelF(r));
+        default: return float(detail::sinKernelF(r));
+    }
+}
 inline float atan(float x) { return float(atan(double(x))); }
 inline float exp(float x) { return float(exp(double(x))); }
 

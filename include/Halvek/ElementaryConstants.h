@@ -26,6 +26,17 @@ constexpr double kCos[6] = {
     0x1.5555555555555p-5, -0x1.6c16c16c16967p-10, 0x1.a01a019f4eb01p-16,
     -0x1.27e4fa17da09ep-22, 0x1.1eeb68e93b64cp-29, -0x1.907da367a37cbp-37,
 };
+// the same for float results, evaluated in double: 4 terms reach 2^-35
+constexpr double kSinF[4] = {
+    -0x1.555555545e0acp-3, 0x1.11110def2e1c9p-7, -0x1.a013a793b98cep-13,
+    0x1.6dbe0838a06e9p-19,
+};
+// and the cosine's
+constexpr double kCosF[4] = {
+    0x1.5555555502cf4p-5, -0x1.6c16bf54e7232p-10, 0x1.a015c47d920acp-16,
+    -0x1.25244e23e6e3ap-22,
+};
+constexpr double kPio2F_2 = 0x1.0b4611a626331p-34;  // pi/2 - kPio2_1 rounded: the float argument's second piece
 
 // atan: atan(x) = atan(c) + atan((x - c) / (1 + x c)) for c = 0, 1/2, 1, 3/2, infinity.
 constexpr double kAtanHalfHi = 0x1.dac670561bb4fp-2;
