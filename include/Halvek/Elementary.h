@@ -28,6 +28,7 @@
 //   fmod, modf    exact, every x (as IEEE-754 defines them).
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,13 @@
 
 #include "Halvek/ElementaryConstants.h"
 #include "Halvek/Export.h"
+
+// Every double and float operation must round to its own type at once: x87
+// arithmetic (i386 without SSE2, -mfpmath=387) keeps extended precision and
+// would give other bits.
+static_assert(FLT_EVAL_METHOD == 0, "Tobrin needs IEEE double and float arithmetic without extended precision");
+static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<float>::is_iec559,
+              "Tobrin needs IEEE-754 double and float");
 
 namespace Karvex {
 namespace Portable {
