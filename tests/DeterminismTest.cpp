@@ -166,9 +166,9 @@ TEST(Determinism, PinnedFinalState) {
         std::printf("};\n");
     }
     const double pinned[] = {
-        0x1.c9d96afe128dcp+8, 0x1.3de887ed503e8p+3, -0x1.7633d05c4380bp+0,
-        0x1.0458d212452bp+4, 0x1.4fc37047e9ec3p-5, -0x1.d1364d1271cffp-3,
-        -0x1.ba43870dfee1ep-2, -0x1.e0d2f8a55e318p-7, -0x1.f1ce3ff7327d9p-3,
+        0x1.c9d96afe128dcp+8, 0x1.3de887ed503ebp+3, -0x1.7633d05c4441dp+0,
+        0x1.0458d212452b8p+4, 0x1.4fc37047e9e69p-5, -0x1.d1364d1272cd5p-3,
+        -0x1.ba43870dfee1fp-2, -0x1.e0d2f8a55e322p-7, -0x1.f1ce3ff7327ccp-3,
         0x1.21616ba18e998p+8, 0x1.8897e4542f9ccp+9,
     };
     const char* names[] = {"position x", "position y", "position z", "velocity x",  "velocity y", "velocity z",

@@ -194,14 +194,15 @@ inline double atanPoly(double z) {
                                               z * (kAtan[8] + z * (kAtan[9] + z * (kAtan[10] + z * kAtan[11]))))))))));
 }
 
-// atan(a + al) = hi + lo for a >= 0 (+inf too), |al| <= ulp(a): hi is
-// atan(c) for the nearest of c = 0, 1/2, 1, 3/2, infinity and lo the rest,
-// small beside it. With Tail false al is taken as zero.
+// atan(a + al) = hi + u + rest for a >= 0 (+inf too), |al| <= ulp(a): hi is
+// atan(c) for the nearest of c = 0, 1/2, 1, 3/2, infinity, u the reduced
+// argument and rest the small remainder; the callers add them with one
+// rounding of consequence. With Tail false al is taken as zero.
 template <bool Tail>
-inline void atanParts(double a, double al, double& hi, double& lo) {
+inline void atanParts(double a, double al, double& hi, double& u, double& rest) {
     // u = n / d; where d is rounded, dl is its error, and ul takes the
     // first-order correction -u dl / d.
-    double u, ul = 0.0, bl = 0.0;
+    double ul = 0.0, bl = 0.0;
     if (a < 0.4375) {
         u = a;
         hi = 0.0;
@@ -239,7 +240,7 @@ inline void atanParts(double a, double al, double& hi, double& lo) {
     }
     const double z = u * u;
     const double t = (u * z) * atanPoly(z);
-    lo = u + (t + (ul + bl));
+    rest = t + (ul + bl);
 }
 
 inline double asinPoly(double z) {
@@ -347,9 +348,16 @@ inline double cos(double x) {
 inline double atan(double x) {
     const double ax = std::fabs(x);
     if (ax < 0x1p-27) return x;
-    double hi, lo;
-    detail::atanParts<false>(ax, 0.0, hi, lo);  // NaN takes the last branch and stays NaN
-    const double r = hi + lo;
+    double hi, u, rest;
+    detail::atanParts<false>(ax, 0.0, hi, u, rest);  // NaN takes the last branch and stays NaN
+    double r;
+    if (hi == 0.0) {
+        r = u + rest;
+    } else {
+        double s, e;
+        detail::twoSum(hi, u, s, e);
+        r = s + (e + rest);
+    }
     return std::signbit(x) ? -r : r;
 }
 
@@ -387,17 +395,18 @@ inline double atan2(double y, double x) {
             twoProduct(q, den, p, pe);
             ql = ((num - p) - pe) / den;
         }
-        double hi, lo;
-        atanParts<true>(q, ql, hi, lo);
-        // The angle is C + s * (hi + lo), C one of 0, pi/2, pi.
-        if (!swap && !xneg) {
-            r = hi + lo;
+        double hi, u, rest;
+        atanParts<true>(q, ql, hi, u, rest);
+        // The angle is C + s * (hi + u + rest), C one of 0, pi/2, pi.
+        if (!swap && !xneg && hi == 0.0) {
+            r = u + rest;
         } else {
-            const double ch = swap ? kPio2Hi : kPiHi, cl = swap ? kPio2Lo : kPiLo;
-            const double s = (swap && xneg) ? 1.0 : -1.0;
-            double a, e;
+            const double ch = swap ? kPio2Hi : xneg ? kPiHi : 0.0, cl = swap ? kPio2Lo : xneg ? kPiLo : 0.0;
+            const double s = (swap == xneg) ? 1.0 : -1.0;
+            double a, e, a2, e2;
             twoSum(ch, s * hi, a, e);
-            r = a + (e + (cl + s * lo));
+            twoSum(a, s * u, a2, e2);
+            r = a2 + ((e + e2) + (cl + s * rest));
         }
     }
     return yneg ? -r : r;
