@@ -76,9 +76,12 @@ def sample(name, n, seed):
                 out.append((logu(rng, -40, 40), logu(rng, -40, 40)))
             elif kind == 2:
                 out.append((logu(rng, -1000, 1000), logu(rng, -1000, 1000)))
-            else:  # nearly equal magnitudes, where the quadrant boundaries are
+            elif i % 8 == 3:  # nearly equal magnitudes, where the octant boundaries are
                 x = logu(rng, -10, 10)
                 out.append((x * (1.0 + rng.uniform(-1e-3, 1e-3)) * (1 if rng.random() < 0.5 else -1), x))
+            else:  # ratios across the reduction's breakpoints, every quadrant
+                x = logu(rng, -3, 3)
+                out.append((x * rng.uniform(0.42, 2.5) * (1 if rng.random() < 0.5 else -1), x))
         elif name in ("asin", "acos"):
             x = [lambda: rng.uniform(-1.0, 1.0), lambda: logu(rng, -60, 0) if rng.random() < 0.5 else 0.0,
                  lambda: math.copysign(1.0 - 2.0 ** rng.uniform(-53, -1), rng.uniform(-1, 1)),
