@@ -10,6 +10,7 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)  # tobrin-sim's command line
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)  # aircraft files (libtobrin-files)
 # The Python package: built, tested and plotted with Debian's /usr/bin/python3.
 [ -f /usr/lib/cmake/pybind11/pybind11Config.cmake ] || need+=(pybind11-dev)
 ls /usr/include/python3*/Python.h >/dev/null 2>&1 || need+=(python3-dev)
