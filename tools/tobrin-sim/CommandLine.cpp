@@ -117,6 +117,10 @@ void addScenarioOptions(CLI::App& app, Args& a) {
         ->check(whole(1, kMaxEvery, "a whole number of frames from 1 to " + std::to_string(kMaxEvery)))
         ->needs(csv);
     app.add_option("--plot", s.plot, "draw the run with gnuplot (1600x1200 PNG)")->type_name("FILE.png");
+    app.add_option("--aircraft", s.aircraft,
+                   "fly the aircraft FILE describes (tobrin-aircraft/1: a helicopter's for the helicopter scenarios, "
+                   "an aerodyne's for taxi), with its tanks filled to its fuel_capacity where it gives one")
+        ->type_name("FILE");
     addViewerOptions(app, a, true);
     addCommonOptions(app, a);
 }
@@ -206,6 +210,11 @@ int parseCommandLine(int argc, char** argv, Args& a) {
         "keeps in real time");
     addFleetOptions(*fleet, a);
     commands.push_back(fleet);
+    CLI::App* check = app.add_subcommand(
+        "aircraft", "checks an aircraft file and prints what it describes: masses, rotor, disc loading, tip speed, "
+                    "installed power and an estimate of the hover power (exit status 2 if the file is refused)");
+    check->add_option("FILE", a.aircraftFile, "the aircraft file (tobrin-aircraft/1)")->required();
+    commands.push_back(check);
     for (CLI::App* c : commands)
         c->footer(exitStatus);
     app.footer("With no scenario named, ground-start runs with the options above.\n" + exitStatus);

@@ -16,11 +16,13 @@ struct ScenarioArgs {
     std::string csv;     // telemetry file, or empty
     long every = 1;      // with csv: every Nth frame
     std::string plot;    // picture of the run, or empty
+    std::string aircraft;  // aircraft file flown in place of the default, or empty
 };
 
 // What the command line asks for.
 struct Args {
-    std::string scenario = "ground-start";  // a scenario's name, or "fleet"
+    std::string scenario = "ground-start";  // a scenario's name, "fleet" or "aircraft"
+    std::string aircraftFile;               // the file "aircraft" checks
     bool quiet = false;                     // no progress lines
     ScenarioArgs run;                       // when scenario is not "fleet"
     FleetOptions fleet;                     // when it is

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "AircraftFiles.h"
 #include "CommandLine.h"
 #include "Fleet.h"
 #include "Plot.h"
@@ -106,11 +107,23 @@ int main(int argc, char** argv) {
     const int parsed = parseCommandLine(argc, argv, args);
     if (parsed >= 0)
         return parsed;
+    if (args.scenario == "aircraft")
+        return describeAircraftFile(args.aircraftFile);
     if (args.scenario == "fleet") {
         args.fleet.quiet = args.quiet;
         return flyFleet(args);
     }
     const ScenarioArgs& a = args.run;
+    std::unique_ptr<Scenario> scenario = makeScenario(args.scenario);
+    RunConfig cfg;
+    cfg.rate = a.rate;
+    cfg.stop = stopFlag();
+    // A refused aircraft file is a bad argument, found before any output is made.
+    std::string aircraftError;
+    if (!a.aircraft.empty() && !loadAircraft(a.aircraft, scenario->aircraftKind(), cfg.aircraft, &aircraftError)) {
+        std::fprintf(stderr, "tobrin-sim: %s\n", aircraftError.c_str());
+        return kUsage;
+    }
 
     // From here a stop signal ends the run between frames and keeps the
     // files whole.
@@ -136,10 +149,6 @@ int main(int argc, char** argv) {
         return kOutput;
     }
 
-    std::unique_ptr<Scenario> scenario = makeScenario(args.scenario);
-    RunConfig cfg;
-    cfg.rate = a.rate;
-    cfg.stop = stopFlag();
     Recorder recorder(args.quiet, csv.isOpen() ? &csv : nullptr, !a.plot.empty());
     ViewerSession viewers;
     std::string why;
