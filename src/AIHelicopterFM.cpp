@@ -315,12 +315,12 @@ void AIHelicopterFM::warmUp() {
 
 void AIHelicopterFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec surfaceCenter_w, float surfaceYawRate,
                                     float /*surfaceYaw*/) {
-    if (!checkSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate)) return;
+    if (!detail::Kernel::checkSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate)) return;
     const Vec& B = body->position_w;
     setRotorHeight(height);
     airplane->surfacePoint_w = Vec(B.x, height, B.z);
     airplane->surfaceNormal_w = normal;
-    storeSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate);
+    detail::Kernel::storeSurface(*this, height, normal, velocity, surfaceCenter_w, surfaceYawRate);
     // The skid takes the deck's velocity without the turning term.
     if (tailGearPost) {
         tailGearPost->surfaceHeight = height;
@@ -441,18 +441,17 @@ void AIHelicopterFM::loseTail() {
     }
 }
 
-// ---------------------------------------------------------------- step
-
 // ---------------------------------------------------------------- memory
 
 void AIHelicopterFM::prefetch() const {
+    using detail::prefetchPart;
     prefetchPart(this);
-    prefetchBaseParts();
+    detail::Kernel::prefetchAerodyneParts(*this);
     prefetchPart(airplane);
     prefetchPart(rotor);
     if (enginesNum > 0) {
-        prefetchBytes<sizeof(AITurboshaft*)>(engines);
-        prefetchBytes<sizeof(AITurboshaft*)>(engines + (enginesNum - 1));
+        detail::prefetchBytes<sizeof(AITurboshaft*)>(engines);
+        detail::prefetchBytes<sizeof(AITurboshaft*)>(engines + (enginesNum - 1));
         for (std::uint32_t i = 0; i < enginesNum; ++i)
             prefetchPart(engines[i]);
     }
