@@ -314,7 +314,7 @@ void defineCommon(py::class_<Fleet>& c) {
             "set_atmosphere",
             [](Fleet& f, const py::object& atmosphere) {
                 const Hold<Fleet> hold(f);
-                auto& air = atmosphere.cast<Weather::StandardAtmosphere&>();
+                auto& air = standardAtmosphere(atmosphere);
                 for (std::size_t i = 0; i < f.size(); ++i) {
                     f.model(i).setAtmosphere(&air);
                     f.atmospheres[i] = atmosphere;

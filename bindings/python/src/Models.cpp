@@ -64,8 +64,19 @@ py::object atmosphereOf(AIAerodyneFM& m) {
     return py::none();
 }
 
+}  // namespace
+
+Weather::StandardAtmosphere& standardAtmosphere(const py::object& o) {
+    if (!py::isinstance<Weather::StandardAtmosphere>(o))
+        throw py::type_error("expected StandardAtmosphere, got " +
+                             std::string(py::str(py::type::of(o).attr("__name__"))));
+    return o.cast<Weather::StandardAtmosphere&>();
+}
+
+namespace {
+
 void pointAt(AIAerodyneFM& m, const py::object& atmosphere) {
-    auto& air = atmosphere.cast<Weather::StandardAtmosphere&>();  // a TypeError for anything else
+    auto& air = standardAtmosphere(atmosphere);
     if (auto* h = dynamic_cast<AIHelicopterFM*>(&m))
         h->setAtmosphere(&air);
     else
