@@ -214,8 +214,22 @@ TEST(FieldList, CReadOutsAreTheParts) {
     tobrin_aerodyne_simulate(a, 2.0);
     tobrin_atmosphere_set_wind(still);
 
-    const AIHelicopterFM& m = *reinterpret_cast<const AIHelicopterFM*>(h);
+    // The same calls, in the same air, on a C++ model: the C interface flies
+    // bit for bit as it does (TobrinC tests), and a handle is no pointer to a
+    // model.
     using tobrin_c::Vec;
+    AIHelicopterFM m;
+    m.setFuel(600.0);
+    m.initHotStart(Vec(pos[0], pos[1], pos[2]), 0.2f, Vec(vel[0], vel[1], vel[2]));
+    tobrin_atmosphere_set_wind(wind);
+    m.setSurfaceProp(0.0, Vec(0.0, 1.0, 0.0), Vec(), Vec(), 0.0f, 0.0f);
+    m.setStructureIF(85, 0.4);
+    m.setWheelBrakeOnOff(true);
+    m.setThrottle(0.3);
+    m.setStickZ(0.2);
+    m.simulate(2.0);
+    tobrin_atmosphere_set_wind(still);
+
     auto expectIs = [](auto c, auto cpp, const char* name) {
         if constexpr (std::is_same_v<decltype(cpp), Vec>) {
             EXPECT_TRUE(c[0] == cpp.x && c[1] == cpp.y && c[2] == cpp.z) << name;
