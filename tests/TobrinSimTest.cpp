@@ -193,6 +193,10 @@ TEST(TobrinSimRun, PhysicsGoneWrongFailsTheRunWithAReason) {
                  {Broken::NaNRecord, "NaN"},
                  {Broken::NeverEnds, "did not finish within 5 s"}};
     for (const auto& c : cases) {
+#if defined(TOBRIN_VALIDATE)
+        // The validation build stops at the first non-finite step itself.
+        if (c.fault == Broken::NaNRecord) continue;
+#endif
         Broken s(c.fault);
         const Outcome o = run(s, RunConfig(), nullptr);
         EXPECT_FALSE(o.ok);
