@@ -59,7 +59,7 @@
  * (every engine is built from this one record), airframe, the helicopter's own */
 #define TOBRIN_HELICOPTER_INIT_FIELDS(F) \
     F(int32_t, blades_num, , bladesNum, "1", 0, 100, \
-      "Number of blades (at most AIHelicopterFM::kMaxBlades; a negative count is refused when the model is built).") \
+      "Number of blades, 0..AIHelicopterFM::kMaxBlades; a model is not built from a record beyond that.") \
     F(double, diam, , diam, "m", 0.1, 200.0, \
       "Rotor diameter.") \
     F(double, rpm, , rpm, "rev/min", -1.0e4, 1.0e4, \
@@ -105,7 +105,7 @@
     F(double, rotor_pos_y, , rotorPosY, "m", -100.0, 100.0, \
       "Main rotor hub, body y (z is 0).") \
     F(uint32_t, engines_num, , enginesNum, "1", 0, 64, \
-      "Number of engines, 0 valid (at most AIHelicopterFM::kMaxEngines).") \
+      "Number of engines, 0..AIHelicopterFM::kMaxEngines; a model is not built from a record beyond that.") \
     F(double, apu_rpm_delay, , APU_RPM_Delay, "s", 0.0, 3600.0, \
       "Time from the start of the start sequence until the APU spins up.")
 
