@@ -227,3 +227,79 @@ def test_aircraft_files_from_python(tmp_path):
         tobrin.read_aerodyne_init(path)
     with pytest.raises(ValueError, match="cannot be opened"):
         tobrin.read_aerodyne_init(tmp_path / "missing.json")
+
+
+HEADER = __import__("pathlib").Path(__file__).resolve().parents[3] / "include" / "Tobrin" / "tobrin_c.h"
+# C read-outs Python has elsewhere than under the same method name.
+C_ONLY = {
+    "get_mass": lambda m: m.get_dynamic_body().mass,
+    "get_last_force_w": lambda m: m.get_dynamic_body().get_last_force_w(),
+    "get_last_moment_l": lambda m: m.get_dynamic_body().get_last_moment_l(),
+}
+
+
+def test_every_model_getter_of_the_c_header_is_pythons(capi):
+    """Every one-number, indexed and vector getter tobrin_c.h declares, called
+    on a C model, against the Python method of the same name on a Python model
+    flown with the same calls."""
+    import re
+
+    lib, _ = capi
+    text = HEADER.read_text()
+    decl = re.compile(r"TOBRIN_C_API\s+(double|int|unsigned|TobrinStatus)\s+tobrin_(aerodyne|helicopter)_"
+                      r"((?:get|is|calc)_\w+)\(\s*(?:const\s+)?Tobrin(?:Aerodyne|Helicopter)\*\s+model"
+                      r"(\s*,\s*int\s+\w+|\s*,\s*double\s+out\[3\])?\s*\)")
+    found = decl.findall(text)
+    assert len(found) > 40
+
+    ptr = ctypes.c_void_p
+    vec = ctypes.c_double * 3
+    lib.tobrin_helicopter_create.argtypes = [ptr, ctypes.POINTER(ptr)]
+    lib.tobrin_helicopter_as_aerodyne.restype = ptr
+    lib.tobrin_helicopter_as_aerodyne.argtypes = [ptr]
+    lib.tobrin_aerodyne_set_fuel.argtypes = [ptr, ctypes.c_double]
+    lib.tobrin_aerodyne_init_air_start.argtypes = [ptr, vec, vec, ctypes.c_float, ctypes.c_float, ctypes.c_float]
+    lib.tobrin_aerodyne_set_surface_prop.argtypes = [ptr, ctypes.c_double, vec, vec, vec, ctypes.c_float,
+                                                     ctypes.c_float]
+    for name in ("stick_x", "stick_z", "rudder", "throttle", "steering"):
+        getattr(lib, f"tobrin_aerodyne_set_{name}").argtypes = [ptr, ctypes.c_double]
+    lib.tobrin_aerodyne_simulate.argtypes = [ptr, ctypes.c_double]
+    h = ptr()
+    assert lib.tobrin_helicopter_create(None, ctypes.byref(h)) == 0
+    a = lib.tobrin_helicopter_as_aerodyne(h)
+    py = tobrin.AIHelicopterFM()
+    lib.tobrin_aerodyne_set_fuel(a, 700.0)
+    py.set_fuel(700.0)
+    lib.tobrin_aerodyne_init_air_start(a, vec(5.0, 8.0, -3.0), vec(10.0, 1.0, -2.0), 0.3, 0.05, -0.04)
+    py.init_air_start((5.0, 8.0, -3.0), (10.0, 1.0, -2.0), 0.3, 0.05, -0.04)
+    controls = {"stick_x": 0.1, "stick_z": -0.2, "rudder": 0.15, "throttle": 0.55, "steering": 0.3}
+    for _ in range(90):
+        lib.tobrin_aerodyne_set_surface_prop(a, 0.0, vec(0.0, 1.0, 0.0), vec(), vec(), 0.0, 0.0)
+        py.set_surface_prop(0.0, (0.0, 1.0, 0.0), (0.0, 0.0, 0.0), (0.0, 0.0, 0.0), 0.0, 0.0)
+        for name, value in controls.items():
+            getattr(lib, f"tobrin_aerodyne_set_{name}")(a, value)
+            getattr(py, f"set_{name}")(value)
+        lib.tobrin_aerodyne_simulate(a, FRAME)
+        py.simulate(FRAME)
+
+    for returns, kind, name, extra in found:
+        f = getattr(lib, f"tobrin_{kind}_{name}")
+        handle = a if kind == "aerodyne" else h
+        assert name in C_ONLY or hasattr(py, name), f"tobrin_{kind}_{name} has no Python method {name}"
+        read = C_ONLY.get(name) or (lambda m, *index, n=name: getattr(m, n)(*index))
+        if "out[3]" in extra:
+            f.argtypes = [ptr, vec]
+            out = vec()
+            assert f(handle, out) == 0
+            assert tuple(out) == tuple(read(py)), name
+            continue
+        f.restype = {"double": ctypes.c_double, "int": ctypes.c_int, "unsigned": ctypes.c_uint}[returns]
+        if extra:
+            f.argtypes = [ptr, ctypes.c_int]
+            for i in range(-1, 5):
+                assert f(handle, i) == read(py, i), (name, i)
+        else:
+            f.argtypes = [ptr]
+            expected = read(py)
+            assert f(handle) == (expected if returns == "double" else int(expected)), name
+    assert py.get_rotor_thrust() > 0.0 and py.get_roll() != 0.0
