@@ -20,6 +20,7 @@
 #include "Telemetry.h"
 #include "Tobrin/AIAerodyneFM.h"
 #include "common/Placement.h"
+#include "common/Scratch.h"
 
 using namespace TobrinSim;
 
@@ -294,7 +295,7 @@ TEST(TobrinSimGround, HeadingErrorTakesTheShortWayRound) {
 // ---------------------------------------------------------------- telemetry and plot
 
 TEST(TobrinSimTelemetry, CsvNamesEveryColumnWithItsUnitAndThinsByEvery) {
-    const std::string path = testing::TempDir() + "tobrin_sim_test.csv";
+    const std::string path = TobrinTest::scratchPath("tobrin_sim_test.csv");
     CsvWriter w;
     ASSERT_TRUE(w.open(path, 3));
     Sample s;
@@ -418,7 +419,7 @@ TEST(TobrinSimPlot, DrawsAPictureWhenGnuplotIsThere) {
         s.phase = i < 25 ? "on the ground" : "climb";
         samples.push_back(s);
     }
-    const std::string png = testing::TempDir() + "tobrin_sim_test.png";
+    const std::string png = TobrinTest::scratchPath("tobrin_sim_test.png");
     PlotOptions o;
     o.title = "test";
     std::string error;

@@ -26,6 +26,7 @@
 #include "Telemetry.h"
 #include "Tobrin/AttitudeMatrix.h"
 #include "Viewers.h"
+#include "common/Scratch.h"
 
 using namespace TobrinSim;
 
@@ -289,7 +290,7 @@ enum Offset : std::size_t {
 }  // namespace
 
 TEST(TobrinSimFlightGear, ListenerDecodesVersion24PacketsThatTraceTheCsvOfTheRun) {
-    const std::string csvPath = testing::TempDir() + "tobrin_sim_fgfs.csv";
+    const std::string csvPath = TobrinTest::scratchPath("tobrin_sim_fgfs.csv");
     Listener listener(nullptr);
     UdpSender socket;
     std::string why;
@@ -396,8 +397,8 @@ TEST(TobrinSimFlightGear, AddressMustBeHostAndPort) {
 // ---------------------------------------------------------------- ACMI
 
 TEST(TobrinSimAcmi, RecordingOfTheDeckLandingReadsBackAsTheCsvAndTheShip) {
-    const std::string csvPath = testing::TempDir() + "tobrin_sim_acmi.csv";
-    const std::string acmiPath = testing::TempDir() + "tobrin_sim_test.acmi";
+    const std::string csvPath = TobrinTest::scratchPath("tobrin_sim_acmi.csv");
+    const std::string acmiPath = TobrinTest::scratchPath("tobrin_sim_test.acmi");
     const Origin origin = seaOrigin();
     const LocalFrame frame(origin);
     AcmiWriter writer;
@@ -515,7 +516,7 @@ TEST(TobrinSimAcmi, TextIsEscapedAndAFileThatCannotBeMadeSaysSo) {
 }
 
 TEST(TobrinSimAcmi, FleetRecordingNamesEveryAircraftOnceAndPlacesItAtEveryMoment) {
-    const std::string path = testing::TempDir() + "tobrin_sim_fleet.acmi";
+    const std::string path = TobrinTest::scratchPath("tobrin_sim_fleet.acmi");
     const Origin origin{0.0, 0.0, 0.0, 0.0};  // x north, z east
     AcmiWriter w;
     ASSERT_TRUE(w.open(path, origin, 0, "fleet"));
