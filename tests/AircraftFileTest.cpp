@@ -139,6 +139,11 @@ TEST(AircraftFile, BadFilesAreRefusedWithPlaceAndField) {
          "<string>:5:1: syntax error while parsing object key - unexpected '}'; expected string literal"},
         {"empty", "", "<string>:1:1: syntax error while parsing value - unexpected end of input; expected '[', '{', or "
                       "a literal"},
+        {"comment", kHead + "  // a comment\n  \"diam\": 3\n}",
+         "<string>:4:3: syntax error while parsing object key - invalid literal; last read: "
+         "'\"helicopter\",<U+000A>  /'; expected string literal"},
+        {"nested too deeply", kHead + "  \"tail_pos_l\": " + std::string(20, '[') + "\n}",
+         "<string>:4:32: arrays or objects nested deeper than 16 levels"},
     };
     for (const Case& c : cases) {
         try {
@@ -175,6 +180,12 @@ TEST(AircraftFile, FilesNameThemselves) {
         EXPECT_EQ(std::string(e.what()), bad + ":4:1: blade_num: unknown field (did you mean blades_num?)");
     }
     EXPECT_THROW(readAerodyneInit(dir.write("x", "") + ".missing"), AircraftFileError);
+    try {
+        readAerodyneInit(fs::path(good).parent_path().string());
+        ADD_FAILURE() << "a directory read";
+    } catch (const AircraftFileError& e) {
+        EXPECT_NE(std::string(e.what()).find(": is a directory"), std::string::npos) << e.what();
+    }
 }
 
 TEST(AircraftFile, CReadsAndWritesTheSameFiles) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -220,6 +221,13 @@ private:
         return *n;
     }
     bool open(Node::Type type) {
+        // No field is deeper than a table in the top-level object; a bound
+        // keeps a hostile file from building a tree that is costly to walk.
+        if (stack_.size() >= kMaxDepth) {
+            errorOffset = readOffset() > 0 ? readOffset() - 1 : 0;
+            syntaxError = "arrays or objects nested deeper than " + std::to_string(kMaxDepth) + " levels";
+            return false;
+        }
         Node& n = add(type, readOffset() > 0 ? readOffset() - 1 : 0);
         stack_.push_back(&n);
         return true;
@@ -229,6 +237,7 @@ private:
         return true;
     }
 
+    static constexpr std::size_t kMaxDepth = 16;
     const std::string& text_;
     const char** readTo_;
     std::vector<Node*> stack_;
@@ -464,6 +473,9 @@ R parse(const Source& src, AircraftInfo& info) {
 }
 
 std::string readText(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw AircraftFileError(path + ": is a directory, not an aircraft file");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw AircraftFileError(path + ": cannot be opened (" + std::strerror(errno) + ")");
