@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the .deb packages and the .tar.gz of a build directory with CPack and
 # checks that together they hold the library, the headers (under include/tobrin/: Tobrin/ and the platform's Math/,
-# Halvek/, Weather/), the CMake package, the pkg-config file and tobrin-sim.
+# Halvek/, Weather/), the CMake package, the pkg-config file, tobrin-sim and the aircraft catalogue.
 # An install rule that adds a file a user relies on adds its line to
 # `expected` below.
 #
@@ -36,7 +36,12 @@ expected=(
   "$libdir/cmake/Tobrin/TobrinTargets.cmake"
   "$libdir/pkgconfig/tobrin.pc"
   "$libdir/pkgconfig/tobrin-files.pc"
+  "share/tobrin/aircraft/README.md"
 )
+# The aircraft catalogue: every file of data/aircraft.
+for f in data/aircraft/*.json; do
+  expected+=("share/tobrin/aircraft/$(basename "$f")")
+done
 # The x86-64-v3 build of the library, where the build has one (the loader
 # takes it on such processors; only its soname link and the file).
 if cmake -L -N "$build" | grep -qx 'TOBRIN_X86_64_V3:BOOL=ON'; then

@@ -8,6 +8,7 @@ namespace TobrinSim {
 namespace {
 
 constexpr double kGravity = 9.81;
+constexpr double kSeaLevelDensity = 1.225;  // kg/m^3
 
 double clamp(double v, double lo, double hi) { return std::min(hi, std::max(lo, v)); }
 
@@ -28,6 +29,7 @@ FlightState FlightState::of(const Karvex::Tobrin::AIAerodyneFM& a, const Ground&
     s.velocity_l = a.getVelocity_l();
     s.height = s.position.y - g.surfaceAt(s.position).height - restingHeight;
     s.onGround = a.getStrutCompression(1) > 0.02 || a.getStrutCompression(2) > 0.02;
+    s.mass = a.getDynamicBody()->mass;
     return s;
 }
 
@@ -85,6 +87,13 @@ Controls Autopilot::update(const FlightState& s, const Guidance& g, double dt) {
         }
         accFwd = k.accelFromSpeed * eFwd + accelFwdI_ + (ff.x * fwd.x + ff.z * fwd.z);
         accLat = k.accelFromSpeed * eLat + accelLatI_ + (ff.x * right.x + ff.z * right.z);
+        if (k.dragArea > 0.0 && s.mass > 0.0) {
+            // Sea-level air: the scenarios fly low.
+            const double speed = std::sqrt(s.velocity.x * s.velocity.x + s.velocity.z * s.velocity.z);
+            const double perSpeed = 0.5 * kSeaLevelDensity * k.dragArea * speed / s.mass;
+            accFwd += perSpeed * (s.velocity.x * fwd.x + s.velocity.z * fwd.z);
+            accLat += perSpeed * (s.velocity.x * right.x + s.velocity.z * right.z);
+        }
         const double n = std::sqrt(accFwd * accFwd + accLat * accLat);
         if (n > g.maxAccel) {
             accFwd *= g.maxAccel / n;

@@ -13,6 +13,7 @@ double HelicopterScenario::useAircraft(const RunConfig& cfg, double scenarioFuel
         heli_ = Karvex::Tobrin::AIHelicopterFM(record_);
         restingHeight_ = TobrinTest::restingOriginHeight(record_, 0.0);
     }
+    autopilot_ = Autopilot(Autopilot::Gains::forRecord(record_));
     return cfg.aircraft.fuelOr(scenarioFuel);
 }
 

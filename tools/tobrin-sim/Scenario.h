@@ -9,6 +9,7 @@
 // of its outcome.
 #pragma once
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,6 +30,9 @@ struct RunConfig {
     std::vector<std::pair<int, double>> damage;
     // An aircraft file's record and fuel in place of the defaults.
     AircraftChoice aircraft;
+    // Read before every frame: once it is non-zero the run stops there,
+    // unchecked (the host's stop signals, StopSignal.h). May be null.
+    const volatile std::sig_atomic_t* stop = nullptr;
 };
 
 // A named result of a run (a time, a distance, a count) for reports and tests.
@@ -44,6 +48,9 @@ struct Outcome {
     std::vector<Fact> facts;            // what happened
     double simulatedSeconds = 0.0;
     long frames = 0;
+    // Stopped by RunConfig::stop before its end: the outcome was not
+    // checked, and ok is false.
+    bool interrupted = false;
 
     // The value of a fact; NaN when the run did not record it.
     double fact(const std::string& name) const;
