@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Halvek/Elementary.h"
+
 namespace TobrinSim {
 
 namespace {
@@ -100,8 +102,8 @@ Controls Autopilot::update(const FlightState& s, const Guidance& g, double dt) {
             accLat *= g.maxAccel / n;
         }
     }
-    pitchCmd_ = clamp(k.pitchTrim - std::atan(accFwd / kGravity), k.minPitch, k.maxPitch);
-    rollCmd_ = clamp(std::atan(accLat / kGravity), -k.maxRoll, k.maxRoll);
+    pitchCmd_ = clamp(k.pitchTrim - Karvex::Portable::atan(accFwd / kGravity), k.minPitch, k.maxPitch);
+    rollCmd_ = clamp(Karvex::Portable::atan(accLat / kGravity), -k.maxRoll, k.maxRoll);
 
     // Attitude -> stick. Body rate z is the pitch rate, x the roll rate.
     const double ePitch = pitchCmd_ - s.pitch, eRoll = rollCmd_ - s.roll;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Halvek/Elementary.h"
 #include "HelicopterScenario.h"
 #include "Scenarios.h"
 
@@ -275,7 +276,7 @@ private:
     }
     // Heading from the aircraft to the pad, rad.
     double bearingToPad(const FlightState& s) const {
-        return std::atan2(-(ref_.z - s.position.z), ref_.x - s.position.x);
+        return Karvex::Portable::atan2(-(ref_.z - s.position.z), ref_.x - s.position.x);
     }
 
     // The guidance of the current stage, then the pilot.
