@@ -231,6 +231,10 @@ def test_aircraft_files_from_python(tmp_path):
         for name in field_names(record):
             assert getattr(back, name) == getattr(record, name), name
 
+    back, info = tobrin.read_helicopter_init(path, with_info=True)
+    assert info == {"name": "test", "fuel_capacity": 650.0} and back.diam == record.diam
+    assert tobrin.parse_aerodyne_init(tobrin.AIAerodyneInit().to_json(), with_info=True)[1] == {}
+
     aero = tobrin.parse_aerodyne_init('{"format": "tobrin-aircraft/1", "kind": "aerodyne", "max_mass": 9e3}')
     assert type(aero) is tobrin.AIAerodyneInit and aero.max_mass == 9000.0
     assert '"kind": "aerodyne"' in aero.to_json()
