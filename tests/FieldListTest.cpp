@@ -179,8 +179,7 @@ TEST(FieldList, CRecordBuildsTheSameModel) {
     AIHelicopterFM cpp(r);
     const double pos[3] = {0.0, 30.0, 0.0}, vel[3] = {2.0, 0.0, 0.0};
     tobrin_aerodyne_init_air_start(tobrin_helicopter_as_aerodyne(h), pos, vel, 0.3f, 0.0f, 0.0f);
-    cpp.initAirStart(Math::Vector<3, double>(0.0, 30.0, 0.0), Math::Vector<3, double>(2.0, 0.0, 0.0), 0.3f, 0.0f,
-                     0.0f);
+    cpp.initAirStart(Math::Vector<3, double>(0.0, 30.0, 0.0), Math::Vector<3, double>(2.0, 0.0, 0.0), 0.3f, 0.0f, 0.0f);
     for (int i = 0; i < 300; ++i) {
         tobrin_aerodyne_set_stick_x(tobrin_helicopter_as_aerodyne(h), 0.1);
         cpp.setStickX(0.1);

@@ -34,9 +34,9 @@ const char* const kMetadataKeys[] = {"name", "source", "description", "fuel_capa
 struct Node {
     enum Type { Object, Array, String, Integer, Float, Bool, Null };
     Type type = Null;
-    std::size_t offset = 0;  // first character of the value in the text
-    std::string text;        // a string's value, a number's text
-    double number = 0.0;     // Integer and Float
+    std::size_t offset = 0;   // first character of the value in the text
+    std::string text;         // a string's value, a number's text
+    double number = 0.0;      // Integer and Float
     bool integerFits = true;  // an Integer within int64 or uint64
     struct Member;
     std::vector<Member> members;  // Object
@@ -422,8 +422,8 @@ R parse(const Source& src, AircraftInfo& info) {
 
     const Node::Member* format = member(root, "format");
     if (!format)
-        src.fail(root.offset, "format", std::string("missing (an aircraft file begins with \"format\": \"") +
-                                            kFormat + "\")");
+        src.fail(root.offset, "format",
+                 std::string("missing (an aircraft file begins with \"format\": \"") + kFormat + "\")");
     if (stringValue(src, *format) != kFormat)
         src.fail(format->value.offset, "format",
                  "unknown format \"" + format->value.text + "\" (this reader takes " + kFormat + ")");
@@ -521,7 +521,8 @@ std::string write(const R& record, const AircraftInfo& info) {
         line("description", nlohmann::json(info.description).dump());
     if (info.fuelCapacity)
         line("fuel_capacity", shortest(*info.fuelCapacity));
-    fields::forEachField(record, [&](const fields::FieldInfo& f, const auto& member) { line(f.name, numbers(member)); });
+    fields::forEachField(record,
+                         [&](const fields::FieldInfo& f, const auto& member) { line(f.name, numbers(member)); });
     return s + "\n}\n";
 }
 

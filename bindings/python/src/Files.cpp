@@ -21,8 +21,8 @@ namespace tobrin_py {
 namespace {
 
 template <class R>
-std::string recordToJson(const R& r, const std::string& name, const std::string& source,
-                         const std::string& description, std::optional<double> fuelCapacity) {
+std::string recordToJson(const R& r, const std::string& name, const std::string& source, const std::string& description,
+                         std::optional<double> fuelCapacity) {
     AircraftInfo info{name, source, description, fuelCapacity};
     return toJson(r, info);
 }
@@ -90,10 +90,9 @@ void defineFiles(py::module_& m) {
                        "ValueError names the file, line, column and field of anything it refuses.") +
            withInfo)
               .c_str())
-        .def("read_aerodyne_init", &read<AIAerodyneInit>, py::arg("path"), py::kw_only(),
-             py::arg("with_info") = false,
-             (std::string("The AIAerodyneInit an aircraft file describes, as read_helicopter_init.") + withInfo)
-                 .c_str())
+        .def(
+            "read_aerodyne_init", &read<AIAerodyneInit>, py::arg("path"), py::kw_only(), py::arg("with_info") = false,
+            (std::string("The AIAerodyneInit an aircraft file describes, as read_helicopter_init.") + withInfo).c_str())
         .def("parse_helicopter_init", &parse<AIHelicopterInit>, py::arg("text"), py::kw_only(),
              py::arg("with_info") = false,
              (std::string("read_helicopter_init from the text of a file (messages name it <string>).") + withInfo)
