@@ -45,7 +45,7 @@
     F(double, moment_of_inertia, [3], momentOfInertia, "kg m^2", 1.0e-3, 1.0e10, \
       "Principal moments about body x, y, z through the mass centre.") \
     F(double, main_gear_pos_l, [3], mainGearPos_l, "m", -100.0, 100.0, \
-      "Main wheel contact point, strut extended, body axes; the two legs stand at z = -|z| and +|z| (the sign is ignored).") \
+      "Main wheel contact point, strut extended, body axes; legs at z = -|z| and +|z| (the sign is ignored).") \
     F(double, support_gear_pos_l, [3], supportGearPos_l, "m", -100.0, 100.0, \
       "Support (nose or tail) wheel contact point, body axes; |z| > 0.5 makes a pair of legs at -|z| and +|z|.") \
     F(double, main_strut_length, , mainStrutLength, "m", 1.0e-3, 10.0, \
