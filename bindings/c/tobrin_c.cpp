@@ -226,8 +226,6 @@ void destroyModel(H* handle) {
 // The built-in atmosphere's handle: not owned, never destroyed.
 AtmosphereHandle* builtInHandle();
 
-bool finite(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-
 // An operation on a model: checks the handle (and any vectors the caller
 // names non-null), then runs guarded.
 template <class H, class F>
@@ -697,19 +695,26 @@ TobrinStatus tobrin_helicopter_set_pedal_fade(TobrinHelicopter* model, int on) {
 
 // ---- the built-in atmosphere
 
-void tobrin_atmosphere_set_temperature_offset(double kelvin) { builtInAtmosphere().setTemperatureOffset(kelvin); }
+// A value that is not finite would reach every model: refused, nothing changes.
+TobrinStatus tobrin_atmosphere_set_temperature_offset(double kelvin) {
+    if (!builtInAtmosphere().setTemperatureOffset(kelvin))
+        return fail(TOBRIN_ERROR_INVALID, "temperature offset is not finite");
+    return TOBRIN_OK;
+}
 
 TobrinStatus tobrin_atmosphere_set_wind(const double wind_w[3]) {
     if (!wind_w)
         return fail(TOBRIN_ERROR_NULL, "vector argument is NULL");
-    builtInAtmosphere().setWind(vec(wind_w));
+    if (!builtInAtmosphere().setWind(vec(wind_w)))
+        return fail(TOBRIN_ERROR_INVALID, "wind is not finite");
     return TOBRIN_OK;
 }
 
 TobrinStatus tobrin_atmosphere_set_wind_profile(const double wind_w[3], double reference_height, double exponent) {
     if (!wind_w)
         return fail(TOBRIN_ERROR_NULL, "vector argument is NULL");
-    builtInAtmosphere().setWindProfile(vec(wind_w), reference_height, exponent);
+    if (!builtInAtmosphere().setWindProfile(vec(wind_w), reference_height, exponent))
+        return fail(TOBRIN_ERROR_INVALID, "wind profile is not finite");
     return TOBRIN_OK;
 }
 
@@ -762,13 +767,12 @@ void tobrin_atmosphere_destroy(TobrinAtmosphere* atmosphere) {
 
 TobrinAtmosphere* tobrin_atmosphere_builtin(void) { return reinterpret_cast<TobrinAtmosphere*>(builtInHandle()); }
 
-// A NaN or an infinity would reach every model that reads the atmosphere:
-// refused, the atmosphere left as it was.
+// As the built-in atmosphere's setters: a NaN or an infinity is refused and
+// changes nothing, the rest is limited (StandardAtmosphere's bounds).
 TobrinStatus tobrin_atmosphere_set_temperature_offset_of(TobrinAtmosphere* atmosphere, double kelvin) {
     return call(atmosphere, [&](Weather::StandardAtmosphere& a) {
-        if (!std::isfinite(kelvin))
-            throw std::invalid_argument("temperature offset: not a finite number");
-        a.setTemperatureOffset(kelvin);
+        if (!a.setTemperatureOffset(kelvin))
+            throw std::invalid_argument("temperature offset is not finite");
     });
 }
 
@@ -776,9 +780,8 @@ TobrinStatus tobrin_atmosphere_set_wind_of(TobrinAtmosphere* atmosphere, const d
     return call(
         atmosphere,
         [&](Weather::StandardAtmosphere& a) {
-            if (!finite(wind_w))
-                throw std::invalid_argument("wind: not finite");
-            a.setWind(vec(wind_w));
+            if (!a.setWind(vec(wind_w)))
+                throw std::invalid_argument("wind is not finite");
         },
         {wind_w});
 }
@@ -788,9 +791,8 @@ TobrinStatus tobrin_atmosphere_set_wind_profile_of(TobrinAtmosphere* atmosphere,
     return call(
         atmosphere,
         [&](Weather::StandardAtmosphere& a) {
-            if (!finite(wind_w) || !std::isfinite(reference_height) || !std::isfinite(exponent))
-                throw std::invalid_argument("wind profile: not finite");
-            a.setWindProfile(vec(wind_w), reference_height, exponent);
+            if (!a.setWindProfile(vec(wind_w), reference_height, exponent))
+                throw std::invalid_argument("wind profile is not finite");
         },
         {wind_w});
 }

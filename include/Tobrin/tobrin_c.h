@@ -310,11 +310,17 @@ TOBRIN_C_API int tobrin_helicopter_get_tail_broken(const TobrinHelicopter* model
  * pointed at another (tobrin_aerodyne_set_atmosphere). Changes reach every
  * model that reads it at once; not while another thread steps such a model. */
 
-/* Temperature difference from the standard day, K (+15 for ISA+15). */
-TOBRIN_C_API void tobrin_atmosphere_set_temperature_offset(double kelvin);
-/* Constant wind, world axes, m/s, the way the air moves. */
+/* Each setter refuses a NaN or an infinity with TOBRIN_ERROR_INVALID and
+ * changes nothing; finite values are limited as said. */
+/* Temperature difference from the standard day, K (+15 for ISA+15), limited to +-100 K. */
+TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_temperature_offset(double kelvin);
+/* Constant wind, world axes, m/s, the way the air moves; a speed above 100 m/s
+ * is limited to it in the same direction. */
 TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_wind(const double wind_w[3]);
-/* Wind growing with height above ground: wind_w (h / reference_height)^exponent. */
+/* Wind growing with height above ground: wind_w (h / reference_height)^exponent,
+ * never faster than 100 m/s; wind_w limited as above, reference_height (m) not
+ * positive gives 10, above 10000 gives 10000; exponent not positive gives 0,
+ * above 1 gives 1. */
 TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_wind_profile(const double wind_w[3], double reference_height,
                                                              double exponent);
 /* Pressure (Pa), temperature (K), speed of sound (m/s) and density (kg/m^3) at a
@@ -326,9 +332,10 @@ TOBRIN_C_API TobrinStatus tobrin_atmosphere_get_air_state(const double point_w[3
  * temperature offset and wind, for models pointed at them with
  * tobrin_aerodyne_set_atmosphere (a cold day for one group, a gusty one for
  * another). The *_of functions are the ones above on a given atmosphere;
- * tobrin_atmosphere_builtin() is the one they change. A non-finite value is
- * refused with TOBRIN_ERROR_INVALID. Not while a model that reads the
- * atmosphere is stepped on another thread. */
+ * tobrin_atmosphere_builtin() is the one those change. As there, a
+ * non-finite value is refused with TOBRIN_ERROR_INVALID and the rest is
+ * limited. Not while a model that reads the atmosphere is stepped on another
+ * thread. */
 
 /* A new standard atmosphere: standard day, no wind. */
 TOBRIN_C_API TobrinStatus tobrin_atmosphere_create(TobrinAtmosphere** out);

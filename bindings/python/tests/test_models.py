@@ -278,3 +278,27 @@ def test_models_and_records_say_what_they_are():
     again = eval(text, vars(tobrin))  # the text builds the same record
     assert repr(again) == text
     assert repr(tobrin.AIAerodyneInit()).startswith("AIAerodyneInit(empty_mass=10000.0, max_mass=")
+
+
+@pytest.mark.parametrize("bad", [math.nan, math.inf, -math.inf])
+def test_atmosphere_setters_refuse_what_is_not_finite(atmosphere, bad):
+    # A NaN wind reached every model in the process: refused, nothing changes.
+    atmosphere.set_wind((1.0, 0.0, 2.0))
+    atmosphere.set_temperature_offset(10.0)
+    with pytest.raises(ValueError):
+        atmosphere.set_wind((0.0, bad, 0.0))
+    with pytest.raises(ValueError):
+        atmosphere.set_wind_profile((bad, 0.0, 0.0), 10.0, 0.2)
+    with pytest.raises(ValueError):
+        atmosphere.set_wind_profile((1.0, 0.0, 0.0), bad, 0.2)
+    with pytest.raises(ValueError):
+        atmosphere.set_wind_profile((1.0, 0.0, 0.0), 10.0, bad)
+    with pytest.raises(ValueError):
+        atmosphere.set_temperature_offset(bad)
+    assert atmosphere.get_wind() == pytest.approx((1.0, 0.0, 2.0))
+    assert atmosphere.get_temperature_offset() == 10.0
+    # The rest is limited: 100 m/s in the direction given, +-100 K.
+    atmosphere.set_wind((0.0, 0.0, 1e9))
+    assert atmosphere.get_wind() == pytest.approx((0.0, 0.0, 100.0))
+    atmosphere.set_temperature_offset(-1e9)
+    assert atmosphere.get_temperature_offset() == -100.0
