@@ -108,7 +108,8 @@ public:
     // autopilot, its ground query) runs in parallel too. The callback runs
     // concurrently for aircraft of different blocks, on any of the threads:
     // it may touch aircraft i and what the host keeps for aircraft i, nothing
-    // shared that it writes. An exception it throws ends the call: the rest
+    // shared that it writes; a call on the fleet itself from it is refused
+    // with std::logic_error. An exception it throws ends the call: the rest
     // of that block is not stepped and no other block begins; it is rethrown
     // here once every thread has stopped.
     template <class F>

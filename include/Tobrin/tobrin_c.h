@@ -122,10 +122,12 @@ TOBRIN_C_API TobrinStatus tobrin_helicopter_copy(const TobrinHelicopter* model, 
 TOBRIN_C_API void tobrin_helicopter_destroy(TobrinHelicopter* model);
 /* Re-initialises the whole helicopter from a record. */
 TOBRIN_C_API TobrinStatus tobrin_helicopter_reinit(TobrinHelicopter* model, const TobrinHelicopterInit* init);
-/* The helicopter as an aerodyne, for the tobrin_aerodyne_* functions (NULL for NULL). */
+/* The helicopter as an aerodyne, for the tobrin_aerodyne_* functions (NULL for
+ * NULL; NULL and TOBRIN_ERROR_INVALID for a handle that is no helicopter). */
 TOBRIN_C_API TobrinAerodyne* tobrin_helicopter_as_aerodyne(TobrinHelicopter* model);
 TOBRIN_C_API const TobrinAerodyne* tobrin_helicopter_as_const_aerodyne(const TobrinHelicopter* model);
-/* The aerodyne as a helicopter if it is one, else NULL. */
+/* The aerodyne as a helicopter if it is one, else NULL (a handle that is no
+ * model at all also records TOBRIN_ERROR_INVALID). */
 TOBRIN_C_API TobrinHelicopter* tobrin_aerodyne_as_helicopter(TobrinAerodyne* model);
 
 /* ---- the atmosphere a model reads (see the atmosphere section below)

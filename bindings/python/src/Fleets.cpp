@@ -325,8 +325,15 @@ void defineCommon(py::class_<Fleet>& c) {
             py::arg("atmosphere"),
             "Points every aircraft at a StandardAtmosphere (as model(i).set_atmosphere does for one); the fleet "
             "keeps it alive as long as an aircraft reads it.")
-        .def_property_readonly("threads", &Fleet::threads, "Threads of the latest simulate (1 before the first).")
-        .def("__repr__", [](const Fleet& f) {
+        .def_property_readonly(
+            "threads",
+            [](Fleet& f) {
+                const Hold<Fleet> hold(f);
+                return f.threads();
+            },
+            "Threads of the latest simulate (1 before the first).")
+        .def("__repr__", [](Fleet& f) {
+            const Hold<Fleet> hold(f);
             return "<tobrin." + std::string(std::is_same<Model, AIHelicopterFM>::value ? "Helicopter" : "Aerodyne") +
                    "Fleet of " + std::to_string(f.size()) + " aircraft on " + std::to_string(f.threads()) +
                    (f.threads() == 1 ? " thread>" : " threads>");
