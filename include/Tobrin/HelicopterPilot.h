@@ -66,36 +66,47 @@ public:
     bool arrived() const { return arrived_; }
 
 private:
-    struct Tuning;
-    void setGoal(Mode mode, const Vec& target, double yaw, double speed, const Vec& velocity);
+    // Steps of a landing.
+    enum class Phase { Approach, Descend, Touchdown };
+    // What fly has worked out about the aircraft it flies: from its record
+    // (mass, inertia, geometry, rotor), recomputed when the model, its mass
+    // or the air density changes by a few per cent.
+    struct Tuning {
+        const void* model = nullptr;
+        double mass = 0.0, density = 0.0;
+        double gearY = 0.0;             // main wheels below the body origin, body y, m
+        double hoverSinPitch = 0.0;     // sine of the pitch that holds a hover
+        double stickXTrim = 0.0;        // stick X that balances the hub's pitching moment
+        double pitchP = 0.0, pitchD = 0.0, pitchI = 0.0;  // stick X per rad, per rad/s, per rad s
+        double rollP = 0.0, rollD = 0.0, rollI = 0.0;     // stick Z likewise
+        double yawP = 0.0, yawRate = 0.0;                 // pedal per rad/s; heading loop, 1/s
+        double velocityP = 0.0, positionP = 0.0;          // 1/s
+        double hoverCollective = 0.0;   // lever that holds a hover
+        double collectiveP = 0.0;       // lever per m/s of climb-rate error
+        double maxAccel = 0.0;          // m/s^2, horizontal
+    };
+    void setGoal(Mode mode);
     void tune(const AIHelicopterFM& m);
+    void neutral(AIHelicopterFM& m);
 
     Mode mode_ = Mode::Idle;
+    Phase phase_ = Phase::Approach;
     bool arrived_ = false;
+    bool fresh_ = true;  // the goal has not yet seen the aircraft: take its start from the next fly
     // The goal.
-    Vec target_;          // point (world), or for a take-off x, z where it began
+    Vec target_;          // point, world, m
     Vec targetVelocity_;  // velocity of a landing point, m/s
-    double targetYaw_ = 0.0;
-    double speed_ = 0.0;       // cruise ground speed, m/s
-    double height_ = 0.0;      // take-off height over the ground, m
-    bool yawFree_ = false;     // the nose follows the track
-    bool needsStart_ = true;   // the goal has not yet seen the aircraft
-    // Gains from the record, worked out on the first fly of a model.
-    const void* tunedFor_ = nullptr;
-    double weightPerCollective_ = 0.0;  // thrust change per unit lever, over the weight
-    double hoverCollective_ = 0.0;      // first guess of the hover lever
-    double pitchStick_ = 0.0, pitchStickRate_ = 0.0;  // stick X per rad and per rad/s
-    double rollStick_ = 0.0, rollStickRate_ = 0.0;    // stick Z per rad and per rad/s
-    double pedalRate_ = 0.0;  // pedal per rad/s of yaw rate error
-    double maxSpeed_ = 0.0;   // m/s the aircraft is flown at most
-    double maxTilt_ = 0.0;    // rad of pitch or roll asked for at most
-    // Integrators and memories.
-    double collectiveI_ = 0.0, pitchI_ = 0.0, rollI_ = 0.0, pedalI_ = 0.0;
-    double accelI_x_ = 0.0, accelI_z_ = 0.0;
-    double held_ = 0.0;        // s the goal has been held
-    double touchdown_ = 0.0;   // s on the ground during a landing
-    double trackYaw_ = 0.0;    // heading of the cruise track
-    double groundHeight_ = 0.0;  // gear height over the surface of the last fly
+    Vec start_;           // where a cruise leg began
+    double yawCos_ = 1.0, yawSin_ = 0.0;  // heading to hold
+    double speed_ = 0.0;                  // cruise ground speed, m/s
+    double height_ = 0.0;                 // take-off gear height over the ground, m
+    Tuning k_;
+    // Trims the integrators find, and memories between frames.
+    double collectiveI_ = 0.0, collectiveMax_ = 1.0;
+    double pitchI_ = 0.0, rollI_ = 0.0, pedalI_ = 0.0;
+    double accelForwardI_ = 0.0, accelRightI_ = 0.0;
+    double held_ = 0.0;  // s the goal has been held
+    double lever_ = 0.0; // collective set in the last fly
 };
 
 }  // namespace Tobrin
