@@ -106,6 +106,7 @@ HelicopterPilot::HelicopterPilot() = default;
 
 void HelicopterPilot::setGoal(Mode mode) {
     if (mode != mode_) {
+        sinceDecision_ = kDecisionPeriod;  // decide at the next fly
         arrived_ = false;
         held_ = 0.0;
         phase_ = Phase::Approach;
@@ -231,8 +232,14 @@ void HelicopterPilot::neutral(AIHelicopterFM& m) {
     lever_ = 0.0;
 }
 
-void HelicopterPilot::fly(AIHelicopterFM& m, double dt) {
-    if (mode_ == Mode::Idle || !(dt > 0.0) || !(dt <= 1.0)) return;
+void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
+    if (mode_ == Mode::Idle || !(frame > 0.0) || !(frame <= 1.0)) return;
+    // The host's frames gather until a decision is due; a frame a hair short
+    // of the period (six of 1/60 s) counts as reaching it.
+    sinceDecision_ += frame;
+    if (sinceDecision_ < kDecisionPeriod * (1.0 - 1e-9) && !fresh_ && k_.model == &m) return;
+    const double dt = sinceDecision_ < 1.0 ? sinceDecision_ : 1.0;
+    sinceDecision_ = 0.0;
     const DynamicBody& b = *m.getDynamicBody();
     const Vec p = b.position_w;
     const Vec v = b.velocity_w;
@@ -298,9 +305,11 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double dt) {
 
     // Too little fuel left for the goal: land where it is.
     if (mode_ != Mode::Landing && mode_ != Mode::Landed && !onWheels) {
-        double burn = 0.0;
-        for (unsigned i = 1; i <= m.getEnginesNum(); ++i) burn += m.getEngine(int(i))->fuelFlow;
-        if (m.getFuel() < burn * kFuelReserve) {
+        // The burn as the last decisions saw it (a refuelling reads as none).
+        const double fuel = m.getFuel();
+        const double burn = fuel < lastFuel_ ? (lastFuel_ - fuel) / dt : 0.0;
+        lastFuel_ = fuel;
+        if (fuel < burn * kFuelReserve) {
             target_ = Vec(p.x, ground, p.z);
             targetVelocity_ = leftLeg.surfaceVelocity_w;
             yawCos_ = cy;
@@ -490,7 +499,11 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double dt) {
 
     // --- heading -> yaw rate -> pedals (a positive pedal turns the nose
     // right, the yaw falls).
-    const double headingError = std::atan2(yawS * cy - yawC * sy, yawC * cy + yawS * sy);
+    // The sine of the heading error stands for the angle: the yaw rate asked
+    // for saturates at a third of a radian of error, and beyond a quarter
+    // turn only the side counts.
+    const double sinError = yawS * cy - yawC * sy;
+    const double headingError = yawC * cy + yawS * sy > 0.0 ? sinError : (sinError >= 0.0 ? 1.0 : -1.0);
     const double yawRateWanted = clamp(k.yawRate * headingError, -kMaxYawRate, kMaxYawRate);
     const double yawRateError = yawRateWanted - rate.y;
     if (airborne) pedalI_ = clamp(pedalI_ + 0.5 * k.yawP * yawRateError * dt, -0.5, 0.5);

@@ -57,8 +57,12 @@ public:
     // ground).
     void stop();
 
-    // Called by the host before each model.simulate(dt).
+    // Called by the host before each model.simulate(dt). The pilot works out
+    // the controls every kDecisionPeriod of frames (at once after a new
+    // goal); the model holds them in between and lags them by 0.17 s anyway,
+    // so the frames between cost only a comparison.
     void fly(AIHelicopterFM& model, double dt);
+    static constexpr double kDecisionPeriod = 0.1;
 
     Mode mode() const { return mode_; }
     // The current goal reached and held: within a few metres of it and nearly
@@ -106,7 +110,9 @@ private:
     double pitchI_ = 0.0, rollI_ = 0.0, pedalI_ = 0.0;
     double accelForwardI_ = 0.0, accelRightI_ = 0.0;
     double held_ = 0.0;  // s the goal has been held
-    double lever_ = 0.0; // collective set in the last fly
+    double lever_ = 0.0; // collective set in the last decision
+    double sinceDecision_ = 0.0;
+    double lastFuel_ = 0.0;  // kg at the last decision  // s of frames since the controls were last worked out
 };
 
 }  // namespace Tobrin
