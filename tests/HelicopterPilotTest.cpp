@@ -6,8 +6,10 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "Tobrin/AIHelicopterFM.h"
+#include "Tobrin/HelicopterFleet.h"
 #include "Tobrin/HelicopterPilot.h"
 #include "Weather/StandardAtmosphere.h"
 #include "common/Placement.h"
@@ -396,3 +398,53 @@ TEST(HelicopterPilot, WreckedModelsAreHandledHarmlessly) {
 }
 
 }  // namespace
+
+// Pilots in a fleet, flown by simulate on two threads, against lone models
+// with lone pilots given the same calls: the same bits.
+TEST(HelicopterPilot, FleetPilotsFlyAsLonePilots) {
+    constexpr std::size_t n = 5;
+    const AIHelicopterInit r;
+    HelicopterFleet fleet(n, r);
+    std::vector<AIHelicopterFM> lone(n, AIHelicopterFM(r));
+    std::vector<HelicopterPilot> pilots(n);
+    double fuel[n], positions[3 * n], yaws[n];
+    for (std::size_t i = 0; i < n; ++i) {
+        fuel[i] = 1000.0 + 100.0 * double(i);
+        positions[3 * i] = 30.0 * double(i);
+        positions[3 * i + 1] = TobrinTest::restingOriginHeight(r, 0.0);
+        positions[3 * i + 2] = 0.0;
+        yaws[i] = 0.3 * double(i);
+        lone[i].setFuel(fuel[i]);
+        lone[i].initHotStart(Vec(positions[3 * i], positions[3 * i + 1], 0.0), float(yaws[i]), Vec());
+    }
+    fleet.setFuel(fuel);
+    fleet.initHotStart(positions, yaws);
+    const auto goals = [](HelicopterPilot& p, std::size_t i, int phase) {
+        if (phase == 0 && i != 4) p.takeOff(15.0 + 5.0 * double(i));  // the last one stays idle
+        if (phase == 1 && i % 2 == 0 && i != 4) p.flyTo(Vec(300.0, 60.0, 100.0 * double(i)), 30.0);
+        if (phase == 2 && i == 0) p.land(Vec(300.0, 0.0, 0.0), 1.0);
+    };
+    for (int phase = 0; phase < 3; ++phase) {
+        for (std::size_t i = 0; i < n; ++i) {
+            goals(fleet.pilot(i), i, phase);
+            goals(pilots[i], i, phase);
+        }
+        for (int f = 0; f < 60 * 25; ++f) {
+            fleet.setSurface(nullptr);
+            fleet.simulate(kFrame, 2);
+            for (std::size_t i = 0; i < n; ++i) {
+                lone[i].setSurfaceProp(0.0, Vec(0, 1, 0), Vec(), Vec(), 0.0f, 0.0f);
+                pilots[i].fly(lone[i], kFrame);
+                lone[i].simulate(kFrame);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(fleet.model(i).getPosition() == lone[i].getPosition());
+        EXPECT_TRUE(fleet.model(i).getVelocity_w() == lone[i].getVelocity_w());
+        EXPECT_EQ(fleet.pilot(i).mode(), pilots[i].mode());
+    }
+    EXPECT_GT(fleet.model(2).getPosition().x, 250.0);  // the pilots did fly
+    EXPECT_EQ(fleet.pilot(4).mode(), Mode::Idle);
+}

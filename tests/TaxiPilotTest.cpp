@@ -5,8 +5,10 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "Tobrin/AIAerodyneFM.h"
+#include "Tobrin/AerodyneFleet.h"
 #include "Tobrin/TaxiPilot.h"
 #include "common/Placement.h"
 
@@ -133,3 +135,38 @@ TEST(TaxiPilot, DoesNothingWhereItCannotRoll) {
 }
 
 }  // namespace
+
+// Taxi pilots in a fleet against lone aircraft with lone pilots: the same bits.
+TEST(TaxiPilot, FleetPilotsDriveAsLonePilots) {
+    constexpr std::size_t n = 3;
+    AerodyneFleet fleet(n);
+    std::vector<AIAerodyneFM> lone(n, AIAerodyneFM(AIAerodyneInit(), 0.006));
+    std::vector<TaxiPilot> pilots(n);
+    double positions[3 * n];
+    for (std::size_t i = 0; i < n; ++i) {
+        positions[3 * i] = 0.0;
+        positions[3 * i + 1] = TobrinTest::restingOriginHeight(AIAerodyneInit(), 0.0);
+        positions[3 * i + 2] = 40.0 * double(i);
+        lone[i].initHotStart(Vec(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]), 0.0f, Vec());
+    }
+    fleet.initHotStart(positions, nullptr);
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        fleet.pilot(i).taxiTo(Vec(80.0, 0.0, 40.0 * double(i) + 20.0 * double(i)), 6.0 + double(i));
+        pilots[i].taxiTo(Vec(80.0, 0.0, 40.0 * double(i) + 20.0 * double(i)), 6.0 + double(i));
+    }
+    for (int f = 0; f < 60 * 30; ++f) {
+        fleet.setSurface(nullptr);
+        fleet.simulate(kFrame, 2);
+        for (std::size_t i = 0; i < n; ++i) {
+            lone[i].setSurfaceProp(0.0, Vec(0, 1, 0), Vec(), Vec(), 0.0f, 0.0f);
+            pilots[i].fly(lone[i], kFrame);
+            lone[i].simulate(kFrame);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(fleet.model(i).getPosition() == lone[i].getPosition());
+        EXPECT_EQ(fleet.pilot(i).arrived(), pilots[i].arrived());
+    }
+    EXPECT_GT(fleet.model(0).getPosition().x, 60.0);
+}

@@ -15,9 +15,12 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "Tobrin/AIHelicopterFM.h"
 #include "Tobrin/Export.h"
+#include "Tobrin/HelicopterPilot.h"
 #include "Tobrin/ModelFleet.h"
 
 namespace Karvex {
@@ -33,6 +36,44 @@ public:
 
     // getRotorRelativeRPM of each helicopter into out (n values, 1 nominal).
     void rotorRelativeRPM(double* out) const;
+
+    // Helicopter i's pilot, 0 <= i < size(). Once a host has asked for one,
+    // every simulate flies each pilot that has a goal (mode() not Idle) on
+    // the worker thread right before its helicopter's step (after a host's
+    // beforeEach), so that aircraft i evolves bit for bit as a lone model
+    // flown by a lone pilot with the same calls.
+    HelicopterPilot& pilot(std::size_t i) {
+        piloted_ = true;
+        return pilots_[i];
+    }
+    const HelicopterPilot& pilot(std::size_t i) const { return pilots_[i]; }
+
+    // The base's simulate forms, with the pilots flown as said above.
+    void simulate(double dt, unsigned threads = 0) {
+        simulateFrames(dt, 1, threads, [](std::size_t, AIHelicopterFM&) {});
+    }
+    template <class F>
+    void simulate(double dt, unsigned threads, F&& beforeEach) {
+        simulateFrames(dt, 1, threads, beforeEach);
+    }
+    template <class F>
+    void simulateFrames(double dt, std::size_t frames, unsigned threads, F&& beforeEach) {
+        if (!piloted_) {
+            ModelFleet<AIHelicopterFM>::simulateFrames(dt, frames, threads, beforeEach);
+            return;
+        }
+        HelicopterPilot* pilots = pilots_.data();
+        ModelFleet<AIHelicopterFM>::simulateFrames(dt, frames, threads,
+                                                   [&beforeEach, pilots, dt](std::size_t i, AIHelicopterFM& m) {
+                                                       beforeEach(i, m);
+                                                       if (pilots[i].mode() != HelicopterPilot::Mode::Idle)
+                                                           pilots[i].fly(m, dt);
+                                                   });
+    }
+
+private:
+    std::vector<HelicopterPilot> pilots_;  // one per helicopter
+    bool piloted_ = false;                 // a host has asked for a pilot
 };
 
 }  // namespace Tobrin
