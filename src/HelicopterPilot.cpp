@@ -66,7 +66,7 @@ constexpr double kGlideSlope = 0.12;     // m of height per m from the point
 constexpr double kFuelReserve = 120.0;    // s of the present burn kept to land
 
 // Arrival.
-constexpr double kArriveDistance = 3.0;   // m horizontally
+constexpr double kArriveDistance = 1.5;   // m horizontally
 constexpr double kArriveHeight = 2.0;     // m
 constexpr double kArriveSpeed = 0.5;      // m/s relative to the goal
 constexpr double kArriveHold = 1.0;       // s
