@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<Scenario> scenario = makeScenario(args.scenario);
     RunConfig cfg;
     cfg.rate = a.rate;
+    cfg.route = a.route;
     Recorder recorder(args.quiet, csv.isOpen() ? &csv : nullptr, !a.plot.empty());
     ViewerSession viewers;
     std::string why;
