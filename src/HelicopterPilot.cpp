@@ -53,6 +53,7 @@ constexpr double kMaxDescent = 3.0;      // m/s
 constexpr double kMaxYawRate = 0.3;      // rad/s
 constexpr double kMaxCruise = 70.0;      // m/s
 constexpr double kMaxAccelTrim = 2.0;    // m/s^2 the velocity integrators may hold
+constexpr double kSpinRate = 1.0;        // rad/s of yaw: beyond it the pilot only lets the aircraft down
 constexpr double kMinRotorSpeed = 0.95;  // the collective gives way below this rotor speed
 
 // Landing.
@@ -155,8 +156,8 @@ void HelicopterPilot::land(const Vec& point, double yaw, const Vec& velocity) {
     if (mode_ != Mode::Landing && mode_ != Mode::Landed) {
         if (speed_ <= 0.0) speed_ = kApproachSpeed;
         setGoal(Mode::Landing);
+        fresh_ = true;  // the approach begins at the height the next fly finds
     }
-    fresh_ = false;
 }
 
 void HelicopterPilot::stop() {
@@ -237,7 +238,7 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
     // The host's frames gather until a decision is due; a frame a hair short
     // of the period (six of 1/60 s) counts as reaching it.
     sinceDecision_ += frame;
-    if (sinceDecision_ < kDecisionPeriod * (1.0 - 1e-9) && !fresh_ && k_.model == &m) return;
+    if (sinceDecision_ < kDecisionPeriod * (1.0 - 1e-9) && !fresh_ && k_.model == &m && !spinning_) return;
     const double dt = sinceDecision_ < 1.0 ? sinceDecision_ : 1.0;
     sinceDecision_ = 0.0;
     const DynamicBody& b = *m.getDynamicBody();
@@ -315,6 +316,7 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
             yawCos_ = cy;
             yawSin_ = sy;
             setGoal(Mode::Landing);
+            start_ = p;
         }
     }
 
@@ -330,6 +332,44 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
         arrived_ = allLoaded;
         return;
     }
+
+    // A yaw the pedals no longer hold (a tail rotor lost): the aircraft
+    // cannot hover or go anywhere, and the cyclic's lag is a good part of a
+    // turn. Keep it level with gentle sticks, decided every frame, and let
+    // it down where it is.
+    if (std::fabs(rate.y) > kSpinRate || (spinning_ && std::fabs(rate.y) > 0.3 * kSpinRate)) {
+        spinning_ = true;
+        if (mode_ != Mode::Landed) {
+            if (mode_ != Mode::Landing) setGoal(Mode::Landing);
+            target_ = Vec(p.x, ground, p.z);
+            targetVelocity_ = leftLeg.surfaceVelocity_w;
+        }
+        double lever = lever_;
+        if (onWheels) {
+            lever = lever - kLeverDownRate * dt > 0.0 ? lever - kLeverDownRate * dt : 0.0;
+            if (allLoaded && lever <= 0.0) setGoal(Mode::Landed);
+        } else {
+            const double sink = gearHeight > 8.0 ? kMaxDescent : 1.0;
+            const double e = -sink - v.y;
+            collectiveI_ = clamp(collectiveI_ + 0.3 * k.collectiveP * e * dt, -0.5, 0.5);
+            lever = clamp(k.hoverCollective + collectiveI_ + k.collectiveP * e, 0.0, collectiveMax_);
+        }
+        lever_ = lever;
+        m.setThrottle(lever);
+        // The sticks' lag turns with the body by rate * lag: the gains fall
+        // with its square, so that they do not pump the wobble they fight.
+        const double turn = rate.y * kControlLag;
+        const double soft = 0.3 / (1.0 + turn * turn);
+        const Vec air = b.getVelocity_l() - m.getAirframe()->wind_l;
+        m.setStickX(k.stickXTrim - kTiltPerSpeed / kTiltPerStickX * air.x +
+                    soft * (k.pitchP * (k.hoverSinPitch - sinPitch) - k.pitchD * rate.z));
+        m.setStickZ(kTiltPerSpeed / kTiltPerStickZ * air.z + soft * (k.rollP * (0.0 - sinRoll) - k.rollD * rate.x));
+        m.setRudder(0.0);
+        m.setWheelBrakeOnOff(onWheels);
+        arrived_ = mode_ == Mode::Landed && allLoaded;
+        return;
+    }
+    spinning_ = false;
 
     // A rotor not up to speed on the ground (a cold aircraft, an engine
     // start under way): wait on the brakes.
@@ -406,10 +446,12 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
         const double overPoint = p.y + k.gearY - target_.y;  // gear height over the landing point
         const double relative = dist + hypot2(v.x - targetVelocity_.x, v.z - targetVelocity_.z) * 2.0;
         // Down a glide path to the approach height over the point; an
-        // aircraft below the path holds its height (at least that one).
+        // aircraft below the path holds the height it had when the landing
+        // began (at least the approach height).
         const double base = target_.y - k.gearY + kApproachHeight;
         const double glide = base + kGlideSlope * (dist > 10.0 ? dist - 10.0 : 0.0);
-        const double aim = glide < p.y ? glide : (p.y > base ? p.y : base);
+        const double hold = start_.y > base ? start_.y : base;
+        const double aim = glide < hold ? glide : hold;
         if (phase_ == Phase::Approach) {
             const double headingError = std::fabs(yawC * sy - yawS * cy) + (yawC * cy + yawS * sy < 0.0 ? 1.0 : 0.0);
             if (dist < kDescendError && relative < 2.0 * kDescendError && overPoint < kApproachHeight + 2.0 &&

@@ -112,7 +112,8 @@ private:
     double held_ = 0.0;  // s the goal has been held
     double lever_ = 0.0; // collective set in the last decision
     double sinceDecision_ = 0.0;
-    double lastFuel_ = 0.0;  // kg at the last decision  // s of frames since the controls were last worked out
+    double lastFuel_ = 0.0;  // kg at the last decision
+    bool spinning_ = false;  // a yaw it cannot hold: decide every frame, let it down  // s of frames since the controls were last worked out
 };
 
 }  // namespace Tobrin

@@ -7,8 +7,6 @@ namespace TobrinSim {
 HelicopterScenario::HelicopterScenario(std::unique_ptr<Ground> ground, const Karvex::Tobrin::AIHelicopterInit& r)
     : record_(r), heli_(r), ground_(std::move(ground)), restingHeight_(TobrinTest::restingOriginHeight(r, 0.0)) {}
 
-void HelicopterScenario::pilot(double dt) { apply(heli_, autopilot_.update(state(), guidance_, dt)); }
-
 bool HelicopterScenario::wheelsOff() const {
     return heli_.getStrutCompression(0) == 0.0 && heli_.getStrutCompression(1) == 0.0 &&
            heli_.getStrutCompression(2) == 0.0;
