@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,21 @@ public:
         return pilots_[i];
     }
     const HelicopterPilot& pilot(std::size_t i) const { return pilots_[i]; }
+
+    // Goals for every pilot from arrays (shapes as in ModelFleet.h), each the
+    // single pilot's call on each pilot in turn. Every value is checked first:
+    // a NaN or an infinity anywhere (or a speed not above 0) fails the whole
+    // call with std::invalid_argument naming the aircraft, and no goal changes.
+    // heights n values; positions and points n x 3; yaws n values (null: 0);
+    // speeds n values; velocities n x 3 (null: still points).
+    void takeOff(const double* heights);
+    void hover(const double* positions, const double* yaws);
+    void flyTo(const double* positions, const double* speeds);
+    void land(const double* points, const double* yaws, const double* velocities = nullptr);
+    // arrived() and mode() of each pilot into out (n values: 0 or 1; the
+    // Mode as its number, Idle 0 .. Landed 5).
+    void arrived(std::uint8_t* out) const;
+    void pilotModes(std::int32_t* out) const;
 
     // The base's simulate forms, with the pilots flown as said above.
     void simulate(double dt, unsigned threads = 0) {
