@@ -10,6 +10,7 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)  # tobrin-sim's command line
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)  # aircraft files (libtobrin-files)
 # The Python package: built, tested and plotted with Debian's /usr/bin/python3.
 [ -f /usr/lib/cmake/pybind11/pybind11Config.cmake ] || need+=(pybind11-dev)
 ls /usr/include/python3*/Python.h >/dev/null 2>&1 || need+=(python3-dev)
@@ -23,6 +24,12 @@ for arg in "$@"; do
     --package)
       command -v pkg-config >/dev/null 2>&1 || need+=(pkgconf)
       command -v dpkg-shlibdeps >/dev/null 2>&1 || need+=(dpkg-dev) ;;
+    --cross)  # the digest check on other compilers and machines (check-determinism.sh)
+      command -v clang++ >/dev/null 2>&1 || need+=(clang)
+      command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 || need+=(g++-aarch64-linux-gnu)
+      command -v qemu-aarch64 >/dev/null 2>&1 || need+=(qemu-user)
+      command -v emcc >/dev/null 2>&1 || need+=(emscripten)
+      command -v node >/dev/null 2>&1 || need+=(nodejs) ;;
     --fuzz)
       command -v clang++ >/dev/null 2>&1 || need+=(clang)
       ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev) ;;

@@ -86,12 +86,14 @@ void require(bool ok, const char* what) {
 // there the proportional gain alone places the slow pole.
 double attitudeGains(double I, double M, double& p, double& d) {
     const double w = kAttitudeSpeed;
-    if (kRotorDamping >= 2.0 * kAttitudeDamping * w * I) {
+    if (kRotorDamping >= 2.0 * w * I) {
+        // Poles at w and at damping / I - w, the faster.
         p = w * (kRotorDamping - I * w) / M;
         d = 0.0;
     } else {
         p = I * w * w / M;
         d = (2.0 * kAttitudeDamping * w * I - kRotorDamping) / M;
+        if (d < 0.0) d = 0.0;  // the rotor's damping alone gives between 0.8 and 1 of critical
     }
     if (p > kMaxStickPerRad) {
         p = kMaxStickPerRad;

@@ -256,6 +256,38 @@ TEST(TobrinC, FleetFliesAsLoneModels) {
     tobrin_aerodyne_fleet_destroy(planes);
 }
 
+// The fleet's two ground starts are the models' own: cold leaves engines and
+// rotor stopped with the rotor brake on, hot has them running.
+TEST(TobrinC, FleetColdStartIsCold) {
+    const double positions[2][3] = {{0.0, 1.82, 0.0}, {30.0, 1.82, 0.0}};
+    for (const bool cold : {true, false}) {
+        TobrinHelicopterFleet* fleet = nullptr;
+        ASSERT_EQ(tobrin_helicopter_fleet_create(2, nullptr, &fleet), TOBRIN_OK);
+        const double fuel[2] = {500.0, 500.0};
+        tobrin_helicopter_fleet_set_fuel(fleet, fuel);
+        auto start = cold ? tobrin_helicopter_fleet_init_cold_start : tobrin_helicopter_fleet_init_hot_start;
+        ASSERT_EQ(start(fleet, &positions[0][0], nullptr, nullptr), TOBRIN_OK);
+        tobrin_helicopter_fleet_set_surface(fleet, nullptr, nullptr, nullptr);
+        ASSERT_EQ(tobrin_helicopter_fleet_simulate(fleet, 1.0, 1), TOBRIN_OK);
+        double rpm[2];
+        tobrin_helicopter_fleet_rotor_relative_rpm(fleet, rpm);
+        for (std::size_t i = 0; i < 2; ++i) {
+            TobrinHelicopter* h = tobrin_helicopter_fleet_model(fleet, i);
+            TobrinRotorState rotor;
+            tobrin_helicopter_get_rotor(h, &rotor);
+            TobrinEngineState engine;
+            tobrin_helicopter_get_engine(h, 1, &engine);
+            if (cold)
+                EXPECT_EQ(rpm[i], 0.0);
+            else
+                EXPECT_GT(rpm[i], 0.85);
+            EXPECT_EQ(rotor.brake, cold ? 1 : 0) << (cold ? "cold" : "hot");
+            EXPECT_EQ(engine.mode, cold ? 0 : 1) << (cold ? "cold" : "hot");
+        }
+        tobrin_helicopter_fleet_destroy(fleet);
+    }
+}
+
 TEST(TobrinC, AtmosphereIsTheOneTheModelsRead) {
     const double origin[3] = {0.0, 0.0, 0.0};
     tobrin_atmosphere_set_temperature_offset(15.0);

@@ -159,7 +159,8 @@ public:
     // +-kMaxPayloadDistance. Removing more than the body weighs leaves a body
     // without positive mass, which coasts.
     void setPayload(double mass, const Math::Vector<3, double>& point_l);
-    // Fuel on board, kg, limited to 0..kMaxFuel; the body's mass follows in the next step.
+    // Fuel on board, kg, limited to 0..kMaxFuel (negative gives 0); NaN is
+    // ignored. The body's mass follows in the next step.
     void setFuel(double fuel);
     // Commands, limited to their range (an infinity too; a NaN is ignored and
     // the last value kept); the positions follow them with a lag

@@ -70,7 +70,7 @@ public:
     Model& model(std::size_t i) { return models_[i]; }
     const Model& model(std::size_t i) const { return models_[i]; }
 
-    // setFuel on each aircraft, kg (n values; negative gives 0).
+    // setFuel on each aircraft, kg (n values; each limited to 0..kMaxFuel, NaN ignored).
     void setFuel(const double* kg);
     // initHotStart / initColdStart on each aircraft (note the single model's
     // argument order: position, yaw, velocity). positions n x 3 (null: where

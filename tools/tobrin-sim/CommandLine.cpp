@@ -118,6 +118,10 @@ void addScenarioOptions(CLI::App& app, Args& a) {
         ->check(whole(1, kMaxEvery, "a whole number of frames from 1 to " + std::to_string(kMaxEvery)))
         ->needs(csv);
     app.add_option("--plot", s.plot, "draw the run with gnuplot (1600x1200 PNG)")->type_name("FILE.png");
+    app.add_option("--aircraft", s.aircraft,
+                   "fly the aircraft FILE describes (tobrin-aircraft/1: a helicopter's for the helicopter scenarios, "
+                   "an aerodyne's for taxi), with its tanks filled to its fuel_capacity where it gives one")
+        ->type_name("FILE");
     addViewerOptions(app, a, true);
     addCommonOptions(app, a);
 }
@@ -126,9 +130,11 @@ void addFleetOptions(CLI::App& app, Args& a) {
     FleetOptions& f = a.fleet;
     app.add_option("N", f.aircraft, "helicopters, 1 to " + std::to_string(kMaxAircraft) + " (default 1000)")
         ->check(whole(1, kMaxAircraft, "a number of aircraft from 1 to " + std::to_string(kMaxAircraft)));
-    app.add_option("--seconds", f.seconds, "simulated seconds to time, up to " + fmt(kMaxSeconds) + " (default 10)")
+    app.add_option("--seconds", f.seconds,
+                   "simulated seconds to time, one frame (1/60 s) up to " + fmt(kMaxSeconds) + " (default 10)")
         ->type_name("S")
-        ->check(number(0.0, kMaxSeconds, true, "a number of seconds above 0, up to " + fmt(kMaxSeconds)));
+        ->check(number(kMinSeconds, kMaxSeconds, false,
+                       "a number of seconds from one frame (1/60 s) up to " + fmt(kMaxSeconds)));
     app.add_option("--threads", f.threads,
                    "worker threads, 0 to " + std::to_string(kMaxThreads) + "; 0 one per core (default 0)")
         ->type_name("T")
@@ -187,7 +193,9 @@ int parseCommandLine(int argc, char** argv, Args& a) {
     app.require_subcommand(0, 1);
     const std::string exitStatus =
         "Exit status: 0 passed; 1 the physics went wrong or an outcome check failed;\n"
-        "2 bad arguments; 3 an output file could not be written or gnuplot is missing.";
+        "2 bad arguments; 3 an output could not be made (a file, the plot, the FlightGear stream);\n"
+        "130, 143 or 141 stopped by Ctrl-C (SIGINT), SIGTERM or a closed output (SIGPIPE):\n"
+        "the files hold the run so far.";
     addScenarioOptions(app, a);
 
     std::vector<CLI::App*> commands;
@@ -215,6 +223,11 @@ int parseCommandLine(int argc, char** argv, Args& a) {
         "keeps in real time");
     addFleetOptions(*fleet, a);
     commands.push_back(fleet);
+    CLI::App* check = app.add_subcommand(
+        "aircraft", "checks an aircraft file and prints what it describes: masses, rotor, disc loading, tip speed, "
+                    "installed power and an estimate of the hover power (exit status 2 if the file is refused)");
+    check->add_option("FILE", a.aircraftFile, "the aircraft file (tobrin-aircraft/1)")->required();
+    commands.push_back(check);
     for (CLI::App* c : commands)
         c->footer(exitStatus);
     app.footer("With no scenario named, ground-start runs with the options above.\n" + exitStatus);

@@ -7,6 +7,15 @@ namespace TobrinSim {
 HelicopterScenario::HelicopterScenario(std::unique_ptr<Ground> ground, const Karvex::Tobrin::AIHelicopterInit& r)
     : record_(r), heli_(r), ground_(std::move(ground)), restingHeight_(TobrinTest::restingOriginHeight(r, 0.0)) {}
 
+double HelicopterScenario::useAircraft(const RunConfig& cfg, double scenarioFuel) {
+    if (cfg.aircraft.helicopter) {
+        record_ = *cfg.aircraft.helicopter;
+        heli_ = Karvex::Tobrin::AIHelicopterFM(record_);
+        restingHeight_ = TobrinTest::restingOriginHeight(record_, 0.0);
+    }
+    return cfg.aircraft.fuelOr(scenarioFuel);
+}
+
 bool HelicopterScenario::wheelsOff() const {
     return heli_.getStrutCompression(0) == 0.0 && heli_.getStrutCompression(1) == 0.0 &&
            heli_.getStrutCompression(2) == 0.0;

@@ -47,7 +47,7 @@ public:
         route_ = cfg.route;
         if (route_.empty())
             route_ = {{Vec(1200.0, 120.0, 0.0), 40.0}, {Vec(1200.0, 150.0, 1200.0), 40.0}, {Vec(0.0, 100.0, 1200.0), 40.0}};
-        heli_.setFuel(1500.0);
+        heli_.setFuel(useAircraft(cfg, 1500.0));
         heli_.initHotStart(Vec(0.0, restingHeight_, 0.0), float(kPadYaw), Vec());
         ground_->report(heli_);
         ref_ = Vec();

@@ -9,11 +9,13 @@
 // of its outcome.
 #pragma once
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "AircraftFiles.h"
 #include "Ground.h"
 #include "Telemetry.h"
 #include "Tobrin/AIAerodyneFM.h"
@@ -34,6 +36,11 @@ struct RunConfig {
     std::vector<std::pair<int, double>> damage;
     // The route scenario's points; empty: its own route.
     std::vector<Waypoint> route;
+    // An aircraft file's record and fuel in place of the defaults.
+    AircraftChoice aircraft;
+    // Read before every frame: once it is non-zero the run stops there,
+    // unchecked (the host's stop signals, StopSignal.h). May be null.
+    const volatile std::sig_atomic_t* stop = nullptr;
 };
 
 // A named result of a run (a time, a distance, a count) for reports and tests.
@@ -49,6 +56,9 @@ struct Outcome {
     std::vector<Fact> facts;            // what happened
     double simulatedSeconds = 0.0;
     long frames = 0;
+    // Stopped by RunConfig::stop before its end: the outcome was not
+    // checked, and ok is false.
+    bool interrupted = false;
 
     // The value of a fact; NaN when the run did not record it.
     double fact(const std::string& name) const;
@@ -105,6 +115,8 @@ public:
     // For the plot: an aircraft with rotor and engines; a reference point
     // that moves (a ship's deck).
     virtual bool hasPowerPlant() const { return true; }
+    // The kind of aircraft file the scenario flies: "helicopter" or "aerodyne".
+    virtual const char* aircraftKind() const { return "helicopter"; }
     virtual bool movingReference() const { return false; }
 
     const std::string& phase() const { return phase_; }

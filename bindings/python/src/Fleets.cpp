@@ -103,7 +103,7 @@ void defineCommon(py::class_<Fleet>& c) {
                     throw py::type_error("fuel must be an array of numbers");
                 f.setFuel(p);
             },
-            py::arg("fuel"), "Fuel on board of each aircraft, kg, shape (n,) (negative gives 0).")
+            py::arg("fuel"), "Fuel on board of each aircraft, kg, shape (n,), each limited to 0..1e6 (negative gives 0).")
         .def("init_hot_start", startCall<Fleet>(&Fleet::initHotStart), py::arg("positions"), py::arg("yaws"),
              py::arg("velocities") = py::none(),
              "init_hot_start on each aircraft: positions (n, 3) of the body origin, m (None: where each is); yaws "

@@ -27,4 +27,5 @@ PYBIND11_MODULE(_tobrin, m) {
     tobrin_py::defineModels(m);
     tobrin_py::definePilots(m);
     tobrin_py::defineFleets(m);
+    tobrin_py::defineFiles(m);
 }
