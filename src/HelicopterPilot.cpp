@@ -42,7 +42,7 @@ constexpr double kAttitudeSpeed = 1.0 / (3.0 * kControlLag);
 constexpr double kAttitudeDamping = 0.8;
 constexpr double kMaxStickPerRad = 8.0;  // beyond this, the stick only hits its stops
 constexpr double kYawSpeed = 2.0;
-constexpr double kVerticalSpeed = 1.0;
+constexpr double kVerticalSpeed = 1.5;
 constexpr double kHeightP = 0.4;  // climb rate per metre of height error, 1/s
 
 // Limits of what the pilot asks of any aircraft.
