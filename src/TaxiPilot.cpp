@@ -1,5 +1,6 @@
 #include "Tobrin/TaxiPilot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -109,7 +110,9 @@ void TaxiPilot::fly(AIAerodyneFM& m, double dt) {
     }
     const double remaining = dx * ux + dz * uz;
     const double wheelbase = support ? support->pos_l.x - left->pos_l.x : 0.0;
-    const double lookahead = clamp(1.5 * speed_, 6.0, 30.0);
+    // Far enough ahead for the wheelbase (a shorter reach makes a long
+    // aircraft weave), and for the speed.
+    const double lookahead = clamp(std::max(1.5 * speed_, 2.0 * wheelbase), 6.0, 60.0);
     double ax, az;  // the point steered for, relative to the aircraft
     if (remaining > lookahead) {
         ax = dx - ux * (remaining - lookahead);
