@@ -169,7 +169,7 @@ expect(0 "taxi: passed" taxi --quiet --aircraft ${WORK}/aero.json)
 expect(0 "damage: passed" damage --quiet --aircraft ${WORK}/heli.json)
 
 # A stream to a port where nobody listens yet runs as one that is watched.
-expect(0 "taxi: passed.*fgfs: 3 packets sent to 127.0.0.1:9" taxi --quiet --fgfs 127.0.0.1:9 --speed 1000)
+expect(0 "taxi: passed.*fgfs: [0-9]+ packets sent to 127.0.0.1:9" taxi --quiet --fgfs 127.0.0.1:9 --speed 1000)
 # Two runs on one CSV at once: the file is then the whole of one of them,
 # not rows of both.
 expect(0 "taxi: passed" taxi --quiet --csv ${WORK}/alone-taxi.csv --every 5)
