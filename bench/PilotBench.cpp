@@ -23,7 +23,8 @@ void flyInto(AIHelicopterFM& h, HelicopterPilot& pilot, bool cruise) {
         pilot.fly(h, kFrame);
         TobrinTest::fly(h, kFrame, kFrame);
     }
-    if (!cruise) return;
+    if (!cruise)
+        return;
     pilot.flyTo(Vec(5000.0, 100.0, 0.0), 40.0);
     for (int i = 0; i < 60 * 40; ++i) {
         pilot.fly(h, kFrame);

@@ -42,7 +42,8 @@ void check(const char* call, std::size_t n, const double* vectors, const double*
 }
 
 void require(const void* p, const char* call, const char* what) {
-    if (!p) throw std::invalid_argument(std::string("HelicopterFleet::") + call + ": " + what + " is null");
+    if (!p)
+        throw std::invalid_argument(std::string("HelicopterFleet::") + call + ": " + what + " is null");
 }
 
 }  // namespace
@@ -50,34 +51,40 @@ void require(const void* p, const char* call, const char* what) {
 void HelicopterFleet::takeOff(const double* heights) {
     require(heights, "takeOff", "heights");
     check("takeOff", size(), nullptr, heights);
-    for (std::size_t i = 0; i < size(); ++i) pilot(i).takeOff(heights[i]);
+    for (std::size_t i = 0; i < size(); ++i)
+        pilot(i).takeOff(heights[i]);
 }
 
 void HelicopterFleet::hover(const double* positions, const double* yaws) {
     require(positions, "hover", "positions");
     check("hover", size(), positions, yaws);
-    for (std::size_t i = 0; i < size(); ++i) pilot(i).hover(at(positions, i), one(yaws, i));
+    for (std::size_t i = 0; i < size(); ++i)
+        pilot(i).hover(at(positions, i), one(yaws, i));
 }
 
 void HelicopterFleet::flyTo(const double* positions, const double* speeds) {
     require(positions, "flyTo", "positions");
     require(speeds, "flyTo", "speeds");
     check("flyTo", size(), positions, speeds, true);
-    for (std::size_t i = 0; i < size(); ++i) pilot(i).flyTo(at(positions, i), speeds[i]);
+    for (std::size_t i = 0; i < size(); ++i)
+        pilot(i).flyTo(at(positions, i), speeds[i]);
 }
 
 void HelicopterFleet::land(const double* points, const double* yaws, const double* velocities) {
     require(points, "land", "points");
     check("land", size(), points, yaws, false, velocities);
-    for (std::size_t i = 0; i < size(); ++i) pilot(i).land(at(points, i), one(yaws, i), at(velocities, i));
+    for (std::size_t i = 0; i < size(); ++i)
+        pilot(i).land(at(points, i), one(yaws, i), at(velocities, i));
 }
 
 void HelicopterFleet::arrived(std::uint8_t* out) const {
-    for (std::size_t i = 0; i < size(); ++i) out[i] = pilots_[i].arrived() ? 1 : 0;
+    for (std::size_t i = 0; i < size(); ++i)
+        out[i] = pilots_[i].arrived() ? 1 : 0;
 }
 
 void HelicopterFleet::pilotModes(std::int32_t* out) const {
-    for (std::size_t i = 0; i < size(); ++i) out[i] = std::int32_t(pilots_[i].mode());
+    for (std::size_t i = 0; i < size(); ++i)
+        out[i] = std::int32_t(pilots_[i].mode());
 }
 
 void HelicopterFleet::rotorRelativeRPM(double* out) const {

@@ -63,21 +63,22 @@ constexpr double kFinalRadius = 40.0;     // m from the point: slow, turn to its
 constexpr double kDescendError = 1.5;     // m off the point at most to go down
 constexpr double kAbortError = 4.0;       // m off the point: stop going down
 constexpr double kLeverDownRate = 0.5;    // per second, once on the wheels
-constexpr double kGlideSlope = 0.12;     // m of height per m from the point
+constexpr double kGlideSlope = 0.12;      // m of height per m from the point
 constexpr double kFuelReserve = 120.0;    // s of the present burn kept to land
 
 // Arrival.
-constexpr double kArriveDistance = 1.5;   // m horizontally
-constexpr double kArriveHeight = 2.0;     // m
-constexpr double kArriveSpeed = 0.5;      // m/s relative to the goal
-constexpr double kArriveHold = 1.0;       // s
+constexpr double kArriveDistance = 1.5;  // m horizontally
+constexpr double kArriveHeight = 2.0;    // m
+constexpr double kArriveSpeed = 0.5;     // m/s relative to the goal
+constexpr double kArriveHold = 1.0;      // s
 
 inline double clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline bool finite(const Vec& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline double hypot2(double x, double z) { return std::sqrt(x * x + z * z); }
 
 void require(bool ok, const char* what) {
-    if (!ok) throw std::invalid_argument(what);
+    if (!ok)
+        throw std::invalid_argument(what);
 }
 
 // Stick per rad and per rad/s for an attitude loop of an axis with moment of
@@ -93,7 +94,8 @@ double attitudeGains(double I, double M, double& p, double& d) {
     } else {
         p = I * w * w / M;
         d = (2.0 * kAttitudeDamping * w * I - kRotorDamping) / M;
-        if (d < 0.0) d = 0.0;  // the rotor's damping alone gives between 0.8 and 1 of critical
+        if (d < 0.0)
+            d = 0.0;  // the rotor's damping alone gives between 0.8 and 1 of critical
     }
     if (p > kMaxStickPerRad) {
         p = kMaxStickPerRad;
@@ -132,7 +134,8 @@ void HelicopterPilot::hover(const Vec& position, double yaw) {
     yawCos_ = std::cos(yaw);
     yawSin_ = std::sin(yaw);
     setGoal(Mode::Hovering);
-    if (moved) arrived_ = false;
+    if (moved)
+        arrived_ = false;
     fresh_ = false;
 }
 
@@ -141,7 +144,8 @@ void HelicopterPilot::flyTo(const Vec& position, double speed) {
             "HelicopterPilot::flyTo: position must be finite and speed positive");
     // A host may repeat the goal every frame; the leg begins where the first
     // call found the aircraft.
-    if (mode_ != Mode::Cruising || !(position == target_)) fresh_ = true;
+    if (mode_ != Mode::Cruising || !(position == target_))
+        fresh_ = true;
     target_ = position;
     targetVelocity_ = Vec();
     speed_ = clamp(speed, 0.5, kMaxCruise);
@@ -156,7 +160,8 @@ void HelicopterPilot::land(const Vec& point, double yaw, const Vec& velocity) {
     yawCos_ = std::cos(yaw);
     yawSin_ = std::sin(yaw);
     if (mode_ != Mode::Landing && mode_ != Mode::Landed) {
-        if (speed_ <= 0.0) speed_ = kApproachSpeed;
+        if (speed_ <= 0.0)
+            speed_ = kApproachSpeed;
         setGoal(Mode::Landing);
         fresh_ = true;  // the approach begins at the height the next fly finds
     }
@@ -184,7 +189,8 @@ void HelicopterPilot::tune(const AIHelicopterFM& m) {
     // hub standing ahead of or behind it. A tandem pulls at both hubs.
     const Vec cg = b.massCenter_l;
     Vec hub = m.getRotorPos_l() - cg;
-    if (m.getRotorScheme() == RotorSchemeTandem) hub = (hub + (m.getAirframe()->tailPos_l - cg)) * 0.5;
+    if (m.getRotorScheme() == RotorSchemeTandem)
+        hub = (hub + (m.getAirframe()->tailPos_l - cg)) * 0.5;
     const double arm = hub.y > 0.3 ? hub.y : 0.3;
     const double balance = -std::atan(hub.x / arm);  // disc pitch for no moment, rad
     k.hoverSinPitch = std::sin(-balance);
@@ -236,17 +242,20 @@ void HelicopterPilot::neutral(AIHelicopterFM& m) {
 }
 
 void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
-    if (mode_ == Mode::Idle || !(frame > 0.0) || !(frame <= 1.0)) return;
+    if (mode_ == Mode::Idle || !(frame > 0.0) || !(frame <= 1.0))
+        return;
     // The host's frames gather until a decision is due; a frame a hair short
     // of the period (six of 1/60 s) counts as reaching it.
     sinceDecision_ += frame;
-    if (sinceDecision_ < kDecisionPeriod * (1.0 - 1e-9) && !fresh_ && k_.model == &m && !spinning_) return;
+    if (sinceDecision_ < kDecisionPeriod * (1.0 - 1e-9) && !fresh_ && k_.model == &m && !spinning_)
+        return;
     const double dt = sinceDecision_ < 1.0 ? sinceDecision_ : 1.0;
     sinceDecision_ = 0.0;
     const DynamicBody& b = *m.getDynamicBody();
     const Vec p = b.position_w;
     const Vec v = b.velocity_w;
-    if (!finite(p) || !finite(v)) return;
+    if (!finite(p) || !finite(v))
+        return;
     const AIRotor& rotor = *m.getRotor();
     if (k_.model != &m || std::fabs(b.mass - k_.mass) > 0.02 * k_.mass ||
         std::fabs(rotor.airDensity - k_.density) > 0.03 * k_.density)
@@ -291,7 +300,8 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
             target_ = mode_ == Mode::TakingOff ? Vec(p.x, ground - k.gearY + height_, p.z) : p;
             yawCos_ = cy;
             yawSin_ = sy;
-            if (mode_ == Mode::Hovering && onWheels) setGoal(Mode::Landed);
+            if (mode_ == Mode::Hovering && onWheels)
+                setGoal(Mode::Landed);
         }
         if (mode_ == Mode::Cruising) {
             const double dx = target_.x - p.x, dz = target_.z - p.z, d = hypot2(dx, dz);
@@ -304,7 +314,8 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
             }
         }
     }
-    if (mode_ == Mode::TakingOff) target_.y = ground - k.gearY + height_;
+    if (mode_ == Mode::TakingOff)
+        target_.y = ground - k.gearY + height_;
 
     // Too little fuel left for the goal: land where it is.
     if (mode_ != Mode::Landing && mode_ != Mode::Landed && !onWheels) {
@@ -342,14 +353,16 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
     if (std::fabs(rate.y) > kSpinRate || (spinning_ && std::fabs(rate.y) > 0.3 * kSpinRate)) {
         spinning_ = true;
         if (mode_ != Mode::Landed) {
-            if (mode_ != Mode::Landing) setGoal(Mode::Landing);
+            if (mode_ != Mode::Landing)
+                setGoal(Mode::Landing);
             target_ = Vec(p.x, ground, p.z);
             targetVelocity_ = leftLeg.surfaceVelocity_w;
         }
         double lever = lever_;
         if (onWheels) {
             lever = lever - kLeverDownRate * dt > 0.0 ? lever - kLeverDownRate * dt : 0.0;
-            if (allLoaded && lever <= 0.0) setGoal(Mode::Landed);
+            if (allLoaded && lever <= 0.0)
+                setGoal(Mode::Landed);
         } else {
             const double sink = gearHeight > 8.0 ? kMaxDescent : 1.0;
             const double e = -sink - v.y;
@@ -407,8 +420,10 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
         const double ex = dx - ux * remaining, ez = dz - uz * remaining;
         const double stop = std::sqrt(2.0 * kBrakeAccel * (remaining > 0.0 ? remaining : 0.0));
         double along = remaining * k.positionP * 2.5;
-        if (along > stop) along = stop;
-        if (along > cruise) along = cruise;
+        if (along > stop)
+            along = stop;
+        if (along > cruise)
+            along = cruise;
         want = Vec(ux * along + ex * k.positionP, 0.0, uz * along + ez * k.positionP);
         speedLimit = cruise;
         if (leg > 1.0) {
@@ -429,8 +444,10 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
         const double stop = std::sqrt(2.0 * kBrakeAccel * dist);
         double s = dist * k.positionP;
         double limit = stop < cruise ? stop : cruise;
-        if (mode_ == Mode::TakingOff && onWheels) limit = 0.0;
-        if (s > limit) s = limit;
+        if (mode_ == Mode::TakingOff && onWheels)
+            limit = 0.0;
+        if (s > limit)
+            s = limit;
         const double f = dist > 1e-9 ? s / dist : 0.0;
         want = targetVelocity_ + Vec(dx * f, 0.0, dz * f);
     } else if (mode_ == Mode::Landing) {
@@ -467,7 +484,8 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
                 descending = true;
                 const double h = gearHeight < overPoint ? gearHeight : overPoint;
                 climb = targetVelocity_.y - clamp(0.3 * h, 0.35, 1.5);
-                if (onWheels) phase_ = Phase::Touchdown;
+                if (onWheels)
+                    phase_ = Phase::Touchdown;
             }
         }
         if (phase_ == Phase::Touchdown) {
@@ -476,7 +494,8 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
         }
         wantY = aim;
     }
-    if (!descending) climb = clamp(kHeightP * (wantY - p.y), -kMaxDescent, kMaxClimb) + targetVelocity_.y;
+    if (!descending)
+        climb = clamp(kHeightP * (wantY - p.y), -kMaxDescent, kMaxClimb) + targetVelocity_.y;
 
     // --- collective: climb rate, a trim the integrator finds, and a limit
     // where the rotor starts to slow (no power left).
@@ -485,14 +504,17 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
     double lever;
     if (mode_ == Mode::Landing && phase_ == Phase::Touchdown) {
         lever = lever_ - kLeverDownRate * dt;
-        if (lever < 0.0) lever = 0.0;
-        if (allLoaded && lever < 0.05) setGoal(Mode::Landed);
+        if (lever < 0.0)
+            lever = 0.0;
+        if (allLoaded && lever < 0.05)
+            setGoal(Mode::Landed);
     } else {
         // On the wheels the ground stops any descent: only a wish to climb may
         // wind the trim up.
         if (!onWheels || climbError > 0.0)
             collectiveI_ = clamp(collectiveI_ + 0.3 * k.collectiveP * climbError * dt, -0.5, 0.5);
-        if (k.hoverCollective + collectiveI_ > collectiveMax_) collectiveI_ = collectiveMax_ - k.hoverCollective;
+        if (k.hoverCollective + collectiveI_ > collectiveMax_)
+            collectiveI_ = collectiveMax_ - k.hoverCollective;
         lever = clamp(k.hoverCollective + collectiveI_ + k.collectiveP * climbError, 0.0, collectiveMax_);
     }
     lever_ = lever;
@@ -550,7 +572,8 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
     const double headingError = yawC * cy + yawS * sy > 0.0 ? sinError : (sinError >= 0.0 ? 1.0 : -1.0);
     const double yawRateWanted = clamp(k.yawRate * headingError, -kMaxYawRate, kMaxYawRate);
     const double yawRateError = yawRateWanted - rate.y;
-    if (airborne) pedalI_ = clamp(pedalI_ + 0.5 * k.yawP * yawRateError * dt, -0.5, 0.5);
+    if (airborne)
+        pedalI_ = clamp(pedalI_ + 0.5 * k.yawP * yawRateError * dt, -0.5, 0.5);
     m.setRudder(onWheels && lever < k.hoverCollective * 0.5 ? 0.0 : -(k.yawP * yawRateError + pedalI_));
     m.setWheelBrakeOnOff(onWheels);
 
@@ -560,8 +583,10 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
         const bool there = !onWheels && dist < kArriveDistance && std::fabs(p.y - target_.y) < kArriveHeight &&
                            rel < kArriveSpeed && std::fabs(v.y) < kArriveSpeed;
         held_ = there ? held_ + dt : 0.0;
-        if (held_ >= kArriveHold) arrived_ = true;
-        if (dist > 2.0 * kArriveDistance || std::fabs(p.y - target_.y) > 2.0 * kArriveHeight) arrived_ = false;
+        if (held_ >= kArriveHold)
+            arrived_ = true;
+        if (dist > 2.0 * kArriveDistance || std::fabs(p.y - target_.y) > 2.0 * kArriveHeight)
+            arrived_ = false;
     } else {
         arrived_ = false;
     }

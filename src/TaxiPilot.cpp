@@ -13,17 +13,17 @@ using Vec = Math::Vector<3, double>;
 
 namespace {
 
-constexpr double kPlanDecel = 0.8;      // m/s^2 it plans to stop with (the brakes give far more)
-constexpr double kLateralAccel = 1.5;   // m/s^2 at most in a turn
-constexpr double kMinSpeed = 1.5;       // m/s it creeps at, at the least, while far from the point
-constexpr double kSpeedP = 0.8;         // traction per m/s of speed error, 1/s
-constexpr double kSpeedI = 0.3;         // 1/s^2
-constexpr double kBrakeMargin = 0.5;    // m/s over the wanted speed before it brakes
-constexpr double kStopRadius = 0.6;     // m: on the point
-constexpr double kArriveRadius = 2.5;   // m
-constexpr double kStillSpeed = 0.1;     // m/s: as slow as a tyre that sticks
-constexpr double kMaxSpeed = 30.0;      // m/s
-constexpr double kBreakaway = 0.15;     // m/s: above the speed at which a tyre sticks (0.1)
+constexpr double kPlanDecel = 0.8;     // m/s^2 it plans to stop with (the brakes give far more)
+constexpr double kLateralAccel = 1.5;  // m/s^2 at most in a turn
+constexpr double kMinSpeed = 1.5;      // m/s it creeps at, at the least, while far from the point
+constexpr double kSpeedP = 0.8;        // traction per m/s of speed error, 1/s
+constexpr double kSpeedI = 0.3;        // 1/s^2
+constexpr double kBrakeMargin = 0.5;   // m/s over the wanted speed before it brakes
+constexpr double kStopRadius = 0.6;    // m: on the point
+constexpr double kArriveRadius = 2.5;  // m
+constexpr double kStillSpeed = 0.1;    // m/s: as slow as a tyre that sticks
+constexpr double kMaxSpeed = 30.0;     // m/s
+constexpr double kBreakaway = 0.15;    // m/s: above the speed at which a tyre sticks (0.1)
 
 inline double clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline bool finite(const Vec& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -45,16 +45,19 @@ void TaxiPilot::taxiTo(const Vec& point, double speed) {
 }
 
 void TaxiPilot::stop() {
-    if (goal_ != Goal::Stop) arrived_ = false;
+    if (goal_ != Goal::Stop)
+        arrived_ = false;
     goal_ = Goal::Stop;
 }
 
 void TaxiPilot::fly(AIAerodyneFM& m, double dt) {
-    if (goal_ == Goal::None || !(dt > 0.0) || !(dt <= 1.0)) return;
+    if (goal_ == Goal::None || !(dt > 0.0) || !(dt <= 1.0))
+        return;
     const DynamicBody& b = *m.getDynamicBody();
     const Vec p = b.position_w;
     const Vec v = b.velocity_w;
-    if (!finite(p) || !finite(v)) return;
+    if (!finite(p) || !finite(v))
+        return;
 
     const AIGearPost* left = m.getGearPost(1);
     const AIGearPost* right = m.getGearPost(2);
@@ -143,17 +146,21 @@ void TaxiPilot::fly(AIAerodyneFM& m, double dt) {
         const double wheel = std::atan(wheelbase * curvature);  // + to the left
         steer = clamp(-wheel / limit, -1.0, 1.0);
     }
-    if (ahead < 0.0) steer = sinAlpha >= 0.0 ? -1.0 : 1.0;  // the point is behind: turn round at full lock
+    if (ahead < 0.0)
+        steer = sinAlpha >= 0.0 ? -1.0 : 1.0;  // the point is behind: turn round at full lock
     m.setSteering(steer);
 
     // Speed: the one asked for, less for a turn and to stop on the point.
     double want = speed_;
     const double stopping = std::sqrt(2.0 * kPlanDecel * (dist - kStopRadius > 0.0 ? dist - kStopRadius : 0.0));
-    if (want > stopping) want = stopping < 0.5 ? 0.5 : stopping;
+    if (want > stopping)
+        want = stopping < 0.5 ? 0.5 : stopping;
     const double k = std::fabs(curvature) > 1e-6 ? std::fabs(curvature) : 1e-6;
     const double turning = std::sqrt(kLateralAccel / k);
-    if (want > turning) want = turning > kMinSpeed ? turning : kMinSpeed;
-    if (ahead < 0.0 && want > 2.0 * kMinSpeed) want = 2.0 * kMinSpeed;
+    if (want > turning)
+        want = turning > kMinSpeed ? turning : kMinSpeed;
+    if (ahead < 0.0 && want > 2.0 * kMinSpeed)
+        want = 2.0 * kMinSpeed;
 
     const double error = want - forward;
     const bool brake = error < -kBrakeMargin;
@@ -172,7 +179,8 @@ void TaxiPilot::fly(AIAerodyneFM& m, double dt) {
         // first push of a start gives it that speed at once, as an engine's
         // breakaway thrust would in a second or so.
         double dv = push * dt;
-        if (forward + dv < kBreakaway) dv = kBreakaway - forward;
+        if (forward + dv < kBreakaway)
+            dv = kBreakaway - forward;
         const Vec pushed(v.x + fx * dv, v.y, v.z + fz * dv);
         m.setPositionState(p, pushed, float(m.getYaw()), float(m.getPitch()), float(m.getRoll()));
     }

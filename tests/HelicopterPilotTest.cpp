@@ -128,9 +128,11 @@ struct Flight {
     // Frames until done() or the time is up; false on the time limit.
     bool until(const std::function<bool()>& done, double seconds, const std::function<void()>& each = nullptr) {
         for (const double end = t + seconds; t < end;) {
-            if (each) each();
+            if (each)
+                each();
             frame();
-            if (done()) return true;
+            if (done())
+                return true;
         }
         return false;
     }
@@ -149,10 +151,11 @@ struct Flight {
         for (const Vec& point : legs) {
             pilot.flyTo(point, 40.0);
             EXPECT_EQ(pilot.mode(), Mode::Cruising);
-            const bool ok = until([this] { return pilot.arrived(); }, 150.0, [&] {
-                const Vec v = heli.getVelocity_w();
-                fastest = std::max(fastest, std::hypot(v.x, v.z));
-            });
+            const bool ok = until([this] { return pilot.arrived(); }, 150.0,
+                                  [&] {
+                                      const Vec v = heli.getVelocity_w();
+                                      fastest = std::max(fastest, std::hypot(v.x, v.z));
+                                  });
             EXPECT_TRUE(ok) << "leg to " << point.x << ", " << point.z;
             EXPECT_EQ(pilot.mode(), Mode::Hovering);
             EXPECT_LT(horizontal(heli.getPosition(), point), 3.0);
@@ -226,10 +229,11 @@ TEST(HelicopterPilot, LandsOnAMovingDeck) {
     f.deckVelocity = Vec(5.0, 0.0, 0.0);  // the deck was still at lift-off; it moves from here on
     Vec spot(-150.0, 0.0, 100.0);
     const double yaw = 0.0;
-    bool landed = f.until([&] { return f.pilot.mode() == Mode::Landed && f.pilot.arrived(); }, 300.0, [&] {
-        spot += f.deckVelocity * kFrame;
-        f.pilot.land(spot, yaw, f.deckVelocity);
-    });
+    bool landed = f.until([&] { return f.pilot.mode() == Mode::Landed && f.pilot.arrived(); }, 300.0,
+                          [&] {
+                              spot += f.deckVelocity * kFrame;
+                              f.pilot.land(spot, yaw, f.deckVelocity);
+                          });
     ASSERT_TRUE(landed);
     ASSERT_TRUE(f.touched);
     // Where the spot was at the touchdown.
@@ -251,14 +255,15 @@ TEST(HelicopterPilot, HoldsAHover) {
     EXPECT_EQ(f.pilot.mode(), Mode::Hovering);
     ASSERT_TRUE(f.arrive(90.0));
     double worst = 0.0, worstHeight = 0.0, worstSpeed = 0.0, worstYaw = 0.0;
-    f.until([] { return false; }, 60.0, [&] {
-        const Vec p = f.heli.getPosition();
-        worst = std::max(worst, horizontal(p, point));
-        worstHeight = std::max(worstHeight, std::fabs(p.y - point.y));
-        worstSpeed = std::max(worstSpeed, Math::length(f.heli.getVelocity_w()));
-        worstYaw = std::max(worstYaw, headingError(f.heli.getYaw(), yaw));
-        EXPECT_TRUE(f.pilot.arrived());
-    });
+    f.until([] { return false; }, 60.0,
+            [&] {
+                const Vec p = f.heli.getPosition();
+                worst = std::max(worst, horizontal(p, point));
+                worstHeight = std::max(worstHeight, std::fabs(p.y - point.y));
+                worstSpeed = std::max(worstSpeed, Math::length(f.heli.getVelocity_w()));
+                worstYaw = std::max(worstYaw, headingError(f.heli.getYaw(), yaw));
+                EXPECT_TRUE(f.pilot.arrived());
+            });
     EXPECT_LT(worst, 3.0);
     EXPECT_LT(worstHeight, 2.0);
     EXPECT_LT(worstSpeed, 0.5);
@@ -327,7 +332,8 @@ TEST(HelicopterPilot, IdleTouchesNothing) {
 // up.
 TEST(HelicopterPilot, ClimbsOnlyAsFarAsThePowerGoes) {
     AIHelicopterInit r;
-    for (auto& row : r.powerTable) row[1] = -1000.0;
+    for (auto& row : r.powerTable)
+        row[1] = -1000.0;
     Flight f(r);
     f.pilot.hover(Vec(0.0, 9000.0, 0.0), 0.0);
     // Ten minutes of climbing, then a minute watched: it sits at the height
@@ -338,10 +344,11 @@ TEST(HelicopterPilot, ClimbsOnlyAsFarAsThePowerGoes) {
     EXPECT_LT(top, 9000.0);
     EXPECT_FALSE(f.pilot.arrived());
     EXPECT_EQ(f.pilot.mode(), Mode::Hovering);
-    f.until([] { return false; }, 60.0, [&] {
-        EXPECT_GT(f.heli.getRotorRelativeRPM(), 0.9);
-        EXPECT_LT(std::fabs(f.heli.getPitch()) + std::fabs(f.heli.getRoll()), 0.4);
-    });
+    f.until([] { return false; }, 60.0,
+            [&] {
+                EXPECT_GT(f.heli.getRotorRelativeRPM(), 0.9);
+                EXPECT_LT(std::fabs(f.heli.getPitch()) + std::fabs(f.heli.getRoll()), 0.4);
+            });
     EXPECT_NEAR(f.heli.getPosition().y, top, 60.0);
     EXPECT_LT(std::fabs(f.heli.getVelocity_w().y), 1.0);
 }
@@ -420,9 +427,12 @@ TEST(HelicopterPilot, FleetPilotsFlyAsLonePilots) {
     fleet.setFuel(fuel);
     fleet.initHotStart(positions, yaws);
     const auto goals = [](HelicopterPilot& p, std::size_t i, int phase) {
-        if (phase == 0 && i != 4) p.takeOff(15.0 + 5.0 * double(i));  // the last one stays idle
-        if (phase == 1 && i % 2 == 0 && i != 4) p.flyTo(Vec(300.0, 60.0, 100.0 * double(i)), 30.0);
-        if (phase == 2 && i == 0) p.land(Vec(300.0, 0.0, 0.0), 1.0);
+        if (phase == 0 && i != 4)
+            p.takeOff(15.0 + 5.0 * double(i));  // the last one stays idle
+        if (phase == 1 && i % 2 == 0 && i != 4)
+            p.flyTo(Vec(300.0, 60.0, 100.0 * double(i)), 30.0);
+        if (phase == 2 && i == 0)
+            p.land(Vec(300.0, 0.0, 0.0), 1.0);
     };
     for (int phase = 0; phase < 3; ++phase) {
         for (std::size_t i = 0; i < n; ++i) {

@@ -28,7 +28,8 @@ struct Taxi {
         plane.setFuel(500.0);
         plane.initHotStart(Vec(0.0, TobrinTest::restingOriginHeight(AIAerodyneInit(), 0.0), 0.0), 0.0f, Vec());
         report();
-        for (int i = 0; i < 120; ++i) frame();  // settle onto the struts
+        for (int i = 0; i < 120; ++i)
+            frame();  // settle onto the struts
     }
     void report() { plane.setSurfaceProp(0.0, Vec(0, 1, 0), Vec(), Vec(), 0.0f, 0.0f); }
     void frame() {
@@ -40,8 +41,10 @@ struct Taxi {
     bool until(const std::function<bool()>& done, double seconds, const std::function<void()>& each = nullptr) {
         for (const double end = t + seconds; t < end;) {
             frame();
-            if (each) each();
-            if (done()) return true;
+            if (each)
+                each();
+            if (done())
+                return true;
         }
         return false;
     }
@@ -67,15 +70,18 @@ TEST(TaxiPilot, DrivesRoundASquare) {
         const double ux = (c.x - from.x) / 150.0, uz = (c.z - from.z) / 150.0;
         bool straight = false;
         double worst = 0.0, fastest = 0.0, swing = 0.0;
-        ASSERT_TRUE(taxi.until([&] { return taxi.pilot.arrived(); }, 90.0, [&] {
-            const Math::Matrix<3, float> R = taxi.plane.getOrientation();
-            const Vec p = taxi.plane.getPosition();
-            const double off = std::fabs((p.x - from.x) * uz - (p.z - from.z) * ux);
-            if (R.m[0][0] * ux + R.m[0][2] * uz > std::cos(0.1) && off < 1.0) straight = true;
-            if (straight) worst = std::max(worst, off);
-            swing = std::max(swing, off);
-            fastest = std::max(fastest, taxi.speed());
-        }));
+        ASSERT_TRUE(taxi.until([&] { return taxi.pilot.arrived(); }, 90.0,
+                               [&] {
+                                   const Math::Matrix<3, float> R = taxi.plane.getOrientation();
+                                   const Vec p = taxi.plane.getPosition();
+                                   const double off = std::fabs((p.x - from.x) * uz - (p.z - from.z) * ux);
+                                   if (R.m[0][0] * ux + R.m[0][2] * uz > std::cos(0.1) && off < 1.0)
+                                       straight = true;
+                                   if (straight)
+                                       worst = std::max(worst, off);
+                                   swing = std::max(swing, off);
+                                   fastest = std::max(fastest, taxi.speed());
+                               }));
         const Vec p = taxi.plane.getPosition();
         EXPECT_LT(std::hypot(p.x - c.x, p.z - c.z), 2.5);
         EXPECT_TRUE(straight);

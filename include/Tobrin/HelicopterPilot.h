@@ -78,16 +78,16 @@ private:
     struct Tuning {
         const void* model = nullptr;
         double mass = 0.0, density = 0.0;
-        double gearY = 0.0;             // main wheels below the body origin, body y, m
-        double hoverSinPitch = 0.0;     // sine of the pitch that holds a hover
-        double stickXTrim = 0.0;        // stick X that balances the hub's pitching moment
+        double gearY = 0.0;                               // main wheels below the body origin, body y, m
+        double hoverSinPitch = 0.0;                       // sine of the pitch that holds a hover
+        double stickXTrim = 0.0;                          // stick X that balances the hub's pitching moment
         double pitchP = 0.0, pitchD = 0.0, pitchI = 0.0;  // stick X per rad, per rad/s, per rad s
         double rollP = 0.0, rollD = 0.0, rollI = 0.0;     // stick Z likewise
         double yawP = 0.0, yawRate = 0.0;                 // pedal per rad/s; heading loop, 1/s
         double velocityP = 0.0, positionP = 0.0;          // 1/s
-        double hoverCollective = 0.0;   // lever that holds a hover
-        double collectiveP = 0.0;       // lever per m/s of climb-rate error
-        double maxAccel = 0.0;          // m/s^2, horizontal
+        double hoverCollective = 0.0;                     // lever that holds a hover
+        double collectiveP = 0.0;                         // lever per m/s of climb-rate error
+        double maxAccel = 0.0;                            // m/s^2, horizontal
     };
     void setGoal(Mode mode);
     void tune(const AIHelicopterFM& m);
@@ -98,9 +98,9 @@ private:
     bool arrived_ = false;
     bool fresh_ = true;  // the goal has not yet seen the aircraft: take its start from the next fly
     // The goal.
-    Vec target_;          // point, world, m
-    Vec targetVelocity_;  // velocity of a landing point, m/s
-    Vec start_;           // where a cruise leg began
+    Vec target_;                          // point, world, m
+    Vec targetVelocity_;                  // velocity of a landing point, m/s
+    Vec start_;                           // where a cruise leg began
     double yawCos_ = 1.0, yawSin_ = 0.0;  // heading to hold
     double speed_ = 0.0;                  // cruise ground speed, m/s
     double height_ = 0.0;                 // take-off gear height over the ground, m
@@ -109,11 +109,12 @@ private:
     double collectiveI_ = 0.0, collectiveMax_ = 1.0;
     double pitchI_ = 0.0, rollI_ = 0.0, pedalI_ = 0.0;
     double accelForwardI_ = 0.0, accelRightI_ = 0.0;
-    double held_ = 0.0;  // s the goal has been held
-    double lever_ = 0.0; // collective set in the last decision
+    double held_ = 0.0;   // s the goal has been held
+    double lever_ = 0.0;  // collective set in the last decision
     double sinceDecision_ = 0.0;
     double lastFuel_ = 0.0;  // kg at the last decision
-    bool spinning_ = false;  // a yaw it cannot hold: decide every frame, let it down  // s of frames since the controls were last worked out
+    bool spinning_ = false;  // a yaw it cannot hold: decide every frame, let it down  // s of frames since the controls
+                             // were last worked out
 };
 
 }  // namespace Tobrin

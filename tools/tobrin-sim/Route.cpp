@@ -26,12 +26,14 @@ constexpr double kLegTime = 600.0;       // s a leg may take at most
 
 // One number, the whole of [b, e).
 bool readNumber(const std::string& s, std::size_t b, std::size_t e, double* out) {
-    if (b >= e) return false;
+    if (b >= e)
+        return false;
     const std::string part = s.substr(b, e - b);
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(part.c_str(), &end);
-    if (errno != 0 || end != part.c_str() + part.size() || !std::isfinite(v)) return false;
+    if (errno != 0 || end != part.c_str() + part.size() || !std::isfinite(v))
+        return false;
     *out = v;
     return true;
 }
@@ -46,7 +48,8 @@ public:
     void setUp(const RunConfig& cfg) override {
         route_ = cfg.route;
         if (route_.empty())
-            route_ = {{Vec(1200.0, 120.0, 0.0), 40.0}, {Vec(1200.0, 150.0, 1200.0), 40.0}, {Vec(0.0, 100.0, 1200.0), 40.0}};
+            route_ = {
+                {Vec(1200.0, 120.0, 0.0), 40.0}, {Vec(1200.0, 150.0, 1200.0), 40.0}, {Vec(0.0, 100.0, 1200.0), 40.0}};
         heli_.setFuel(useAircraft(cfg, 1500.0));
         heli_.initHotStart(Vec(0.0, restingHeight_, 0.0), float(kPadYaw), Vec());
         ground_->report(heli_);
@@ -63,7 +66,8 @@ public:
             return false;
         }
         if (pilot_.arrived()) {
-            if (pilot_.mode() == HelicopterPilot::Mode::Landed) return false;
+            if (pilot_.mode() == HelicopterPilot::Mode::Landed)
+                return false;
             legStart_ = t;
             if (next_ < route_.size()) {
                 const Waypoint& w = route_[next_++];
@@ -97,16 +101,14 @@ public:
 
     void finish(Outcome& out) override {
         out.facts = {
-            {"legs", double(route_.size()), ""},
-            {"fastestGroundSpeed", fastest_, "m/s"},
-            {"touchdownTime", touchdown_, "s"},
-            {"touchdownSinkRate", sink_, "m/s"},
-            {"touchdownOffset", offset_, "m"},
-            {"touchdownHeadingError", heading_, "rad"},
+            {"legs", double(route_.size()), ""}, {"fastestGroundSpeed", fastest_, "m/s"},
+            {"touchdownTime", touchdown_, "s"},  {"touchdownSinkRate", sink_, "m/s"},
+            {"touchdownOffset", offset_, "m"},   {"touchdownHeadingError", heading_, "rad"},
             {"fuelLeft", heli_.getFuel(), "kg"},
         };
         char b[200];
-        if (!touched_) out.failures.push_back("the helicopter never touched down on the pad");
+        if (!touched_)
+            out.failures.push_back("the helicopter never touched down on the pad");
         if (touched_ && sink_ > 1.0) {
             std::snprintf(b, sizeof b, "hard landing: %.2f m/s", sink_);
             out.failures.push_back(b);
@@ -119,7 +121,8 @@ public:
             std::snprintf(b, sizeof b, "touched down %.2f rad off the pad's heading", heading_);
             out.failures.push_back(b);
         }
-        if (pilot_.mode() != HelicopterPilot::Mode::Landed) out.failures.push_back("the pilot did not finish landed");
+        if (pilot_.mode() != HelicopterPilot::Mode::Landed)
+            out.failures.push_back("the pilot did not finish landed");
     }
 
 private:
@@ -140,8 +143,10 @@ bool parseRoute(const std::string& text, std::vector<Waypoint>* points, std::str
     std::size_t b = 0;
     while (b <= text.size()) {
         std::size_t e = text.find(';', b);
-        if (e == std::string::npos) e = text.size();
-        if (e == b && e == text.size() && !out.empty()) break;  // a trailing ';'
+        if (e == std::string::npos)
+            e = text.size();
+        if (e == b && e == text.size() && !out.empty())
+            break;  // a trailing ';'
         const std::string point = text.substr(b, e - b);
         const std::size_t at = point.find('@');
         const std::size_t c1 = point.find(',');
@@ -149,24 +154,28 @@ bool parseRoute(const std::string& text, std::vector<Waypoint>* points, std::str
         Waypoint w;
         char msg[160];
         std::snprintf(msg, sizeof msg, "point %zu", out.size() + 1);
-        if (at == std::string::npos || c2 == std::string::npos || c2 > at ||
-            !readNumber(point, 0, c1, &w.point.x) || !readNumber(point, c1 + 1, c2, &w.point.y) ||
-            !readNumber(point, c2 + 1, at, &w.point.z) || !readNumber(point, at + 1, point.size(), &w.speed)) {
-            if (why) *why = std::string(msg) + " ('" + point + "') is not x,y,z@speed";
+        if (at == std::string::npos || c2 == std::string::npos || c2 > at || !readNumber(point, 0, c1, &w.point.x) ||
+            !readNumber(point, c1 + 1, c2, &w.point.y) || !readNumber(point, c2 + 1, at, &w.point.z) ||
+            !readNumber(point, at + 1, point.size(), &w.speed)) {
+            if (why)
+                *why = std::string(msg) + " ('" + point + "') is not x,y,z@speed";
             return false;
         }
         const double bound = Karvex::Tobrin::AIAerodyneFM::kMaxCoordinate;
         if (std::fabs(w.point.x) > bound || std::fabs(w.point.z) > bound || w.point.y > bound || w.point.y < 0.0) {
-            if (why) *why = std::string(msg) + " lies under the ground or beyond 1e7 m";
+            if (why)
+                *why = std::string(msg) + " lies under the ground or beyond 1e7 m";
             return false;
         }
         if (!(w.speed > 0.0) || w.speed > kMaxRouteSpeed) {
-            if (why) *why = std::string(msg) + ": the speed must be above 0 and at most 70 m/s";
+            if (why)
+                *why = std::string(msg) + ": the speed must be above 0 and at most 70 m/s";
             return false;
         }
         out.push_back(w);
         if (out.size() > kMaxWaypoints) {
-            if (why) *why = "a route of at most " + std::to_string(kMaxWaypoints) + " points";
+            if (why)
+                *why = "a route of at most " + std::to_string(kMaxWaypoints) + " points";
             return false;
         }
         b = e + 1;
