@@ -14,7 +14,8 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 # The Python package: built, tested and plotted with Debian's /usr/bin/python3.
 [ -f /usr/lib/cmake/pybind11/pybind11Config.cmake ] || need+=(pybind11-dev)
 ls /usr/include/python3*/Python.h >/dev/null 2>&1 || need+=(python3-dev)
-for module in numpy:python3-numpy pytest:python3-pytest matplotlib:python3-matplotlib; do
+# mpmath: the reference of the elementary functions' accuracy test and their coefficients.
+for module in numpy:python3-numpy pytest:python3-pytest matplotlib:python3-matplotlib mpmath:python3-mpmath; do
   /usr/bin/python3 -c "import ${module%%:*}" >/dev/null 2>&1 || need+=("${module#*:}")
 done
 for arg in "$@"; do

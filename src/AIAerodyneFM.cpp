@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "Halvek/Angles.h"
+#include "Halvek/Elementary.h"
 #include "Tobrin/AIHelicopterFM.h"
 #include "Halvek/Atmosphere.h"
 
@@ -218,9 +219,9 @@ void AIAerodyneFM::init(const AIAerodyneInit& r) {
     const Vec& sg = r.supportGearPos_l;
     const double W = (r.maxMass + r.emptyMass) * 0.5 * kGravity;
     const double theta =
-        std::atan((m.y + 0.5 * r.mainStrutLength - sg.y - 0.5 * r.supportStrutLength) / (sg.x - m.x));
-    const double am = (m.x - r.massCenterX) * std::cos(theta) - m.y * std::sin(theta);
-    const double as = (sg.x - r.massCenterX) * std::cos(theta) - sg.y * std::sin(theta);
+        Portable::atan((m.y + 0.5 * r.mainStrutLength - sg.y - 0.5 * r.supportStrutLength) / (sg.x - m.x));
+    const double am = (m.x - r.massCenterX) * Portable::cos(theta) - m.y * Portable::sin(theta);
+    const double as = (sg.x - r.massCenterX) * Portable::cos(theta) - sg.y * Portable::sin(theta);
     const double q = std::fabs(am / as);
     const double Fm = W * 0.5 / (q + 1.0);
     const double Fs = Fm * 2.0 * q;
@@ -230,7 +231,7 @@ void AIAerodyneFM::init(const AIAerodyneInit& r) {
     const double mz = m.z > 0.0 ? -m.z : m.z;
     pm.strutLength = r.mainStrutLength;
     pm.springPreload = 0.0;
-    pm.springStiffness = (Fm - 0.0) / std::pow(0.5 * r.mainStrutLength, 3.0);
+    pm.springStiffness = (Fm - 0.0) / Portable::pow(0.5 * r.mainStrutLength, 3.0);
     pm.springExponent = 3.0;
     pm.damping = 40000.0;
     pm.wheelRadius = r.gearType != 0 ? 0.4 : 0.0;
@@ -243,7 +244,7 @@ void AIAerodyneFM::init(const AIAerodyneInit& r) {
     AIGearPostInit ps;
     ps.strutLength = r.supportStrutLength;
     ps.springPreload = 0.0;
-    ps.springStiffness = (Fs - 0.0) / std::pow(0.5 * r.supportStrutLength, 5.0);
+    ps.springStiffness = (Fs - 0.0) / Portable::pow(0.5 * r.supportStrutLength, 5.0);
     ps.springExponent = 5.0;
     ps.wheelRadius = r.gearType == 2 ? 0.3 : 0.0;
     if (std::fabs(sg.z) > 0.5) {
@@ -363,7 +364,7 @@ void AIAerodyneFM::placeOnGear(const Vec& pos, float yaw, const Vec& vel) {
     s.yaw = yaw;
     // Main and support wheels, struts extended, on a level surface together.
     const double q = (mainPost1->pos_l.y - supportPost->pos_l.y) / (supportPost->pos_l.x - mainPost1->pos_l.x);
-    s.pitch = std::atan(float(q));
+    s.pitch = Portable::atan(float(q));
     body->init(s);
 }
 

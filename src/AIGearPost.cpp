@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Halvek/Atmosphere.h"
+#include "Halvek/Elementary.h"
 #include "platform/Validate.h"
 
 namespace Karvex {
@@ -133,7 +134,7 @@ void AIGearPost::stepFull(double dt) {
         if (wheelIntegrity == 0.0)
             h -= 1.5 * wheelRadius;
         else
-            h -= (0.4 - 0.05 * std::sin(wheelPhase)) * wheelRadius;
+            h -= (0.4 - 0.05 * Portable::sin(wheelPhase)) * wheelRadius;
     }
 
     // Penetration of the wheel point below the plane.
@@ -148,7 +149,7 @@ void AIGearPost::stepFull(double dt) {
     if (wheelRadius > 0.0 && wheelSpeed != 0.0) wheelPhase += wheelSpeed / wheelRadius * dt;
     if (wheelPhase <= 0.0 || wheelPhase > kTwoPi) {
         double whole;
-        wheelPhase = std::modf(wheelPhase / kTwoPi, &whole) * kTwoPi;
+        wheelPhase = Portable::modf(wheelPhase / kTwoPi, &whole) * kTwoPi;
         if (wheelPhase <= 0.0) wheelPhase += kTwoPi;
     }
 
@@ -201,7 +202,7 @@ void AIGearPost::stepFull(double dt) {
     strutCompression = c;
 
     // Strut force along the normal; the damper acts only while compressing.
-    double N = std::pow(c, springExponent) * springStiffness + springPreload;
+    double N = Portable::pow(c, springExponent) * springStiffness + springPreload;
     if (vn < 0.0) N -= vn * damping;
     force_l = N > 0.0 ? m * N : Vec();
     normalForce = N > 0.0 ? N : 0.0;
@@ -239,7 +240,7 @@ void AIGearPost::stepFull(double dt) {
         else
             reverseTravel = 0.0;
         if (g.x > 0.0 || (reverseTravel < kCastorBack && yawLim > std::fabs(relativeYaw))) {
-            float a = float(std::atan2(-g.z, g.x));
+            float a = float(Portable::atan2(-g.z, g.x));
             a = (a < yawLim) ? a : yawLim;
             relativeYaw = (-yawLim > a) ? -yawLim : a;
         }
@@ -250,8 +251,8 @@ void AIGearPost::stepFull(double dt) {
     double S = 0.0, C = 1.0;
     double u = g.x, w = g.z;
     if (psi != 0.0f) {
-        S = double(std::sin(psi));
-        C = double(std::cos(psi));
+        S = double(Portable::sin(psi));
+        C = double(Portable::cos(psi));
         u = C * g.x - S * g.z;
         w = S * g.x + C * g.z;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "Halvek/Elementary.h"
 #include "Tobrin/AIHelicopterFM.h"
 
 namespace Karvex {
@@ -131,8 +132,8 @@ void HelicopterPilot::hover(const Vec& position, double yaw) {
     const bool moved = !(position == target_) || mode_ != Mode::Hovering;
     target_ = position;
     targetVelocity_ = Vec();
-    yawCos_ = std::cos(yaw);
-    yawSin_ = std::sin(yaw);
+    yawCos_ = Portable::cos(yaw);
+    yawSin_ = Portable::sin(yaw);
     setGoal(Mode::Hovering);
     if (moved)
         arrived_ = false;
@@ -157,8 +158,8 @@ void HelicopterPilot::land(const Vec& point, double yaw, const Vec& velocity) {
             "HelicopterPilot::land: point, yaw and velocity must be finite");
     target_ = point;
     targetVelocity_ = velocity;
-    yawCos_ = std::cos(yaw);
-    yawSin_ = std::sin(yaw);
+    yawCos_ = Portable::cos(yaw);
+    yawSin_ = Portable::sin(yaw);
     if (mode_ != Mode::Landing && mode_ != Mode::Landed) {
         if (speed_ <= 0.0)
             speed_ = kApproachSpeed;
@@ -192,8 +193,8 @@ void HelicopterPilot::tune(const AIHelicopterFM& m) {
     if (m.getRotorScheme() == RotorSchemeTandem)
         hub = (hub + (m.getAirframe()->tailPos_l - cg)) * 0.5;
     const double arm = hub.y > 0.3 ? hub.y : 0.3;
-    const double balance = -std::atan(hub.x / arm);  // disc pitch for no moment, rad
-    k.hoverSinPitch = std::sin(-balance);
+    const double balance = -Portable::atan(hub.x / arm);  // disc pitch for no moment, rad
+    k.hoverSinPitch = Portable::sin(-balance);
     k.stickXTrim = (balance - kTiltAtCentre) / kTiltPerStickX;
 
     const Vec I = b.getMomentOfInertia();
@@ -204,7 +205,7 @@ void HelicopterPilot::tune(const AIHelicopterFM& m) {
     const double attitudeSpeed = pitchSpeed < rollSpeed ? pitchSpeed : rollSpeed;
     k.velocityP = clamp(attitudeSpeed / 3.0, 0.15, 0.6);
     k.positionP = k.velocityP / 2.5;
-    k.maxAccel = kG * std::tan(kMaxTilt);
+    k.maxAccel = kG * Portable::sin(kMaxTilt) / Portable::cos(kMaxTilt);
 
     // Yaw: the pedal's moment and the yaw damping both scale with the thrust,
     // which is the weight in a hover.
@@ -223,7 +224,7 @@ void HelicopterPilot::tune(const AIHelicopterFM& m) {
     const double vi = std::sqrt(perRotor / (2.0 * rho * kPi * R * R));
     if (K > 0.0 && U > 0.0) {
         const double dTdTheta = rotors * K / (1.0 + K * vi / (2.0 * perRotor * U));
-        const double theta = perRotor / K + std::atan(vi / U);
+        const double theta = perRotor / K + Portable::atan(vi / U);
         k.hoverCollective = clamp((theta - kPitchAtLever0) / kPitchPerLever, 0.05, 0.95);
         k.collectiveP = clamp(kVerticalSpeed * mass / (dTdTheta * kPitchPerLever), 0.005, 0.5);
     } else {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "Halvek/Elementary.h"
 #include "Tobrin/AIAerodyneFM.h"
 
 namespace Karvex {
@@ -143,7 +144,7 @@ void TaxiPilot::fly(AIAerodyneFM& m, double dt) {
     const double limit = support ? double(support->yawLim) : 0.0;
     double steer = 0.0;
     if (limit > 0.0 && wheelbase > 0.0) {
-        const double wheel = std::atan(wheelbase * curvature);  // + to the left
+        const double wheel = Portable::atan(wheelbase * curvature);  // + to the left
         steer = clamp(-wheel / limit, -1.0, 1.0);
     }
     if (ahead < 0.0)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Halvek/Elementary.h"
 #include "Tobrin/AIHelicopterFM.h"
 #include "Tobrin/AttitudeMatrix.h"
 #include "kernel/Kernel.h"
@@ -117,11 +118,11 @@ TOBRIN_STAGE void Kernel::stepRotor(AIHelicopterFM& h, double shaftPower, int en
         phase -= kTwoPi;
         // More than a turn in one step: only a rotor far beyond its speed.
         if (phase >= kTwoPi)
-            phase = std::fmod(phase, kTwoPi);
+            phase = Portable::fmod(phase, kTwoPi);
     } else if (phase < 0.0) {
         phase += kTwoPi;
         if (phase < 0.0)
-            phase = std::fmod(phase, kTwoPi) + kTwoPi;
+            phase = Portable::fmod(phase, kTwoPi) + kTwoPi;
         if (phase >= kTwoPi)
             phase = 0.0;
     }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Halvek/Elementary.h"
+
 namespace Weather {
 
 namespace {
@@ -49,8 +51,8 @@ double StandardAtmosphere::standardTemperature(double h) {
 double StandardAtmosphere::standardPressure(double h) {
     h = h > kLowest ? h : kLowest;
     const Layer& l = layerOf(h);
-    if (l.L == 0.0) return l.p * std::exp(-kG0 * (h - l.h) / (kR * l.T));
-    return l.p * std::pow((l.T + l.L * (h - l.h)) / l.T, -kG0 / (kR * l.L));
+    if (l.L == 0.0) return l.p * Karvex::Portable::exp(-kG0 * (h - l.h) / (kR * l.T));
+    return l.p * Karvex::Portable::pow((l.T + l.L * (h - l.h)) / l.T, -kG0 / (kR * l.L));
 }
 
 void StandardAtmosphere::getAirTemperature(const Math::Vector<3, double>& point_w, double* pressure,
@@ -73,7 +75,7 @@ Math::Vector<3, double> StandardAtmosphere::getWindVelocity(const Math::Vector<3
                                                             double heightAboveGround) const {
     if (!windProfile_) return wind_;
     if (!(heightAboveGround > 0.0)) return Math::Vector<3, double>();
-    return wind_ * std::pow(heightAboveGround / referenceHeight_, profileExponent_);
+    return wind_ * Karvex::Portable::pow(heightAboveGround / referenceHeight_, profileExponent_);
 }
 
 int StandardAtmosphere::getSurfaceCategory(Math::Vector<3, double>) const { return surfaceCategory_; }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Halvek/Elementary.h"
 #include "HelicopterScenario.h"
 #include "Scenarios.h"
 #include "Tobrin/HelicopterPilot.h"
@@ -283,7 +284,7 @@ private:
     }
     // Heading from the aircraft to the pad, rad.
     double bearingToPad(const FlightState& s) const {
-        return std::atan2(-(ref_.z - s.position.z), ref_.x - s.position.x);
+        return Karvex::Portable::atan2(-(ref_.z - s.position.z), ref_.x - s.position.x);
     }
 
     // Before the lift-off and after the landing the levers rest (cyclic and
