@@ -319,11 +319,12 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
         target_.y = ground - k.gearY + height_;
 
     // Too little fuel left for the goal: land where it is.
+    // The burn is the fall since the last decision (a refuelling reads as
+    // none), watched at every decision so that it always spans one.
+    const double fuel = m.getFuel();
+    const double burn = fuel < lastFuel_ ? (lastFuel_ - fuel) / dt : 0.0;
+    lastFuel_ = fuel;
     if (mode_ != Mode::Landing && mode_ != Mode::Landed && !onWheels) {
-        // The burn as the last decisions saw it (a refuelling reads as none).
-        const double fuel = m.getFuel();
-        const double burn = fuel < lastFuel_ ? (lastFuel_ - fuel) / dt : 0.0;
-        lastFuel_ = fuel;
         if (fuel < burn * kFuelReserve) {
             target_ = Vec(p.x, ground, p.z);
             targetVelocity_ = leftLeg.surfaceVelocity_w;
@@ -387,9 +388,14 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
     }
     spinning_ = false;
 
-    // A rotor not up to speed on the ground (a cold aircraft, an engine
-    // start under way): wait on the brakes.
-    if (onWheels && rotorSpeed < 0.9 && lever_ < 0.1) {
+    // A rotor not up to speed on the ground, or no engine driving it (a cold
+    // aircraft, an engine start under way, a rotor still coasting after a
+    // shut-down): wait on the brakes.
+    // Standing: a leg loaded in the last step, or (before any step after a
+    // placement) the wheels within a hand's breadth of the ground.
+    const bool powered = rotor.shaftPower > 0.0;
+    const bool standing = onWheels || gearHeight < 0.1;
+    if (standing && ((rotorSpeed < 0.9 && lever_ < 0.1) || !powered)) {
         neutral(m);
         return;
     }

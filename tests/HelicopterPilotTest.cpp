@@ -101,10 +101,16 @@ struct Flight {
 
     // fuel: kg, or by default half of what the record may carry beyond its
     // empty mass (the default record carries none of its own).
-    explicit Flight(const AIHelicopterInit& r = AIHelicopterInit(), double fuel = -1.0) : record(r), heli(r) {
+    // hot: engines running (a hot start), or everything off (a cold start).
+    explicit Flight(const AIHelicopterInit& r = AIHelicopterInit(), double fuel = -1.0, bool hot = true)
+        : record(r), heli(r) {
         heli.setAtmosphere(&air);
         heli.setFuel(fuel >= 0.0 ? fuel : 0.5 * (r.maxMass - r.emptyMass));
-        heli.initHotStart(Vec(0.0, TobrinTest::restingOriginHeight(r, 0.0), 0.0), 0.0f, Vec());
+        const Vec pos(0.0, TobrinTest::restingOriginHeight(r, 0.0), 0.0);
+        if (hot)
+            heli.initHotStart(pos, 0.0f, Vec());
+        else
+            heli.initColdStart(pos, 0.0f, Vec());
         report();
     }
     void report() { heli.setSurfaceProp(0.0, Vec(0, 1, 0), deckVelocity, Vec(), 0.0f, 0.0f); }
@@ -268,6 +274,24 @@ TEST(HelicopterPilot, HoldsAHover) {
     EXPECT_LT(worstHeight, 2.0);
     EXPECT_LT(worstSpeed, 0.5);
     EXPECT_LT(worstYaw, 0.05);
+}
+
+// Told to take off from a cold start, it waits on its brakes with the
+// collective down until the host has started the engines and the rotor is up
+// to speed, then lifts off.
+TEST(HelicopterPilot, WaitsForTheEnginesOfAColdAircraft) {
+    Flight f(AIHelicopterInit(), -1.0, false);
+    f.pilot.takeOff(15.0);
+    f.until([] { return false; }, 10.0);
+    EXPECT_TRUE(f.onWheels());
+    EXPECT_LT(f.heli.getThrottlePos(), 1e-3);
+    EXPECT_TRUE(f.heli.getGearPost(1)->wheelBrake);
+    f.heli.start();
+    // The start sequence takes about 200 s (see the ground-start scenario).
+    ASSERT_TRUE(f.arrive(400.0));
+    EXPECT_EQ(f.pilot.mode(), Mode::TakingOff);
+    EXPECT_GT(f.t, 150.0);
+    EXPECT_NEAR(f.heli.getPosition().y + f.record.mainGearPos_l.y, 15.0, 2.0);
 }
 
 TEST(HelicopterPilot, StopHoldsWhereItIs) {
