@@ -63,6 +63,8 @@ constexpr double kApproachHeight = 10.0;  // gear height over the point before t
 constexpr double kFinalRadius = 40.0;     // m from the point: slow, turn to its heading
 constexpr double kDescendError = 1.5;     // m off the point at most to go down
 constexpr double kAbortError = 4.0;       // m off the point: stop going down
+constexpr double kSinkPerHeight = 0.3;    // m/s of descent per metre of gear height, near the ground
+constexpr double kMinSink = 0.35;         // m/s: the descent it touches down with
 constexpr double kLeverDownRate = 0.5;    // per second, once on the wheels
 constexpr double kGlideSlope = 0.12;      // m of height per m from the point
 constexpr double kFuelReserve = 120.0;    // s of the present burn kept to land
@@ -490,19 +492,25 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
             } else {
                 descending = true;
                 const double h = gearHeight < overPoint ? gearHeight : overPoint;
-                climb = targetVelocity_.y - clamp(0.3 * h, 0.35, 1.5);
+                climb = targetVelocity_.y - clamp(kSinkPerHeight * h, kMinSink, 1.5);
                 if (onWheels)
                     phase_ = Phase::Touchdown;
             }
         }
         if (phase_ == Phase::Touchdown) {
             descending = true;
-            climb = targetVelocity_.y - 0.35;
+            climb = targetVelocity_.y - kMinSink;
         }
         wantY = aim;
     }
-    if (!descending)
+    if (!descending) {
         climb = clamp(kHeightP * (wantY - p.y), -kMaxDescent, kMaxClimb) + targetVelocity_.y;
+        // A goal at or below the ground is flown down to it gently, as a
+        // landing's last metres are.
+        const double floor = -(kMinSink + kSinkPerHeight * (gearHeight > 0.0 ? gearHeight : 0.0));
+        if (climb < floor)
+            climb = floor;
+    }
 
     // --- collective: climb rate, a trim the integrator finds, and a limit
     // where the rotor starts to slow (no power left).
@@ -515,6 +523,10 @@ void HelicopterPilot::fly(AIHelicopterFM& m, double frame) {
             lever = 0.0;
         if (allLoaded && lever < 0.05)
             setGoal(Mode::Landed);
+    } else if (onWheels && mode_ != Mode::TakingOff && mode_ != Mode::Landing && wantY <= p.y) {
+        // A goal at or under the ground it stands on: the collective comes
+        // down as after a touchdown, until a goal above asks it up again.
+        lever = lever_ - kLeverDownRate * dt > 0.0 ? lever_ - kLeverDownRate * dt : 0.0;
     } else {
         // On the wheels the ground stops any descent: only a wish to climb may
         // wind the trim up.

@@ -309,6 +309,29 @@ TEST(HelicopterPilot, StopHoldsWhereItIs) {
     EXPECT_NEAR(f.heli.getPosition().y, at.y, 2.0);
 }
 
+// A hover asked for under the ground: it comes down to the ground as gently
+// as a landing does, and stays there upright.
+TEST(HelicopterPilot, AGoalUnderTheGroundEndsOnItGently) {
+    Flight f;
+    f.pilot.takeOff(20.0);
+    ASSERT_TRUE(f.arrive(60.0));
+    f.pilot.hover(Vec(10.0, -5.0, 0.0), 0.0);
+    double sink = 0.0;
+    bool down = false;
+    f.until([] { return false; }, 60.0,
+            [&] {
+                if (!down && f.onWheels()) {
+                    down = true;
+                    sink = -f.heli.getVelocity_w().y;
+                }
+            });
+    ASSERT_TRUE(down);
+    EXPECT_LT(sink, 1.0);
+    EXPECT_TRUE(f.onWheels());
+    EXPECT_LT(std::fabs(f.heli.getPitch()) + std::fabs(f.heli.getRoll()), 0.2);
+    EXPECT_FALSE(f.pilot.arrived());
+}
+
 // A goal with a NaN or an infinity in it is refused; the goal flown stays.
 TEST(HelicopterPilot, RefusesGoalsThatAreNotFinite) {
     const double nan = std::nan(""), inf = INFINITY;
