@@ -158,11 +158,15 @@ void HelicopterPilot::flyTo(const Vec& position, double speed) {
 void HelicopterPilot::land(const Vec& point, double yaw, const Vec& velocity) {
     require(finite(point) && std::isfinite(yaw) && finite(velocity),
             "HelicopterPilot::land: point, yaw and velocity must be finite");
+    // Landed, and sent to land somewhere else: off again. A point that moves
+    // with the deck it stands on is the same point.
+    const bool elsewhere =
+        mode_ == Mode::Landed && hypot2(point.x - target_.x, point.z - target_.z) > 2.0 * kArriveDistance;
     target_ = point;
     targetVelocity_ = velocity;
     yawCos_ = Portable::cos(yaw);
     yawSin_ = Portable::sin(yaw);
-    if (mode_ != Mode::Landing && mode_ != Mode::Landed) {
+    if ((mode_ != Mode::Landing && mode_ != Mode::Landed) || elsewhere) {
         if (speed_ <= 0.0)
             speed_ = kApproachSpeed;
         setGoal(Mode::Landing);

@@ -294,6 +294,19 @@ TEST(HelicopterPilot, WaitsForTheEnginesOfAColdAircraft) {
     EXPECT_NEAR(f.heli.getPosition().y + f.record.mainGearPos_l.y, 15.0, 2.0);
 }
 
+// Landed, and sent to another pad: it lifts off, flies there and lands.
+TEST(HelicopterPilot, FromOnePadToTheNext) {
+    Flight f;
+    const Vec a(0.0, 0.0, 0.0), b(250.0, 0.0, -150.0);
+    f.pilot.land(a, 0.0);  // where it stands: it settles there
+    ASSERT_TRUE(f.until([&] { return f.pilot.mode() == Mode::Landed && f.pilot.arrived(); }, 30.0));
+    f.pilot.land(b, 2.0);
+    EXPECT_EQ(f.pilot.mode(), Mode::Landing);
+    ASSERT_TRUE(f.until([&] { return f.pilot.mode() == Mode::Landed && f.pilot.arrived(); }, 240.0));
+    EXPECT_LT(horizontal(f.heli.getPosition(), b), 2.0);
+    EXPECT_LT(headingError(f.heli.getYaw(), 2.0), 0.1);
+}
+
 TEST(HelicopterPilot, StopHoldsWhereItIs) {
     Flight f;
     f.pilot.takeOff(20.0);

@@ -9,8 +9,13 @@
 // headings as the models' yaw (rad, + turned from +x toward -z).
 //
 // Gains come from the aircraft record as the model holds it (mass, moments
-// of inertia, rotor radius, speed and blade pitch range, installed power), so
-// that any helicopter the library can build flies without a table of its own.
+// of inertia, the hub's place over the mass centre, rotor radius, speed,
+// blades and chord), so that any helicopter the library can build flies
+// without a table of its own; the power it may use is found in flight, by
+// the rotor speed it holds (the collective gives way below 95 %).
+//
+// Positions of hover and flyTo goals are the body origin's (what
+// getPosition gives); a landing point is the surface point the wheels touch.
 //
 // A goal with a NaN or an infinity in it is refused with
 // std::invalid_argument and the current goal stays. fly allocates nothing
@@ -45,13 +50,14 @@ public:
     void takeOff(double height);
     // Go to the point and hold it, nose at `yaw`.
     void hover(const Vec& position, double yaw);
-    // Fly there at `speed` m/s over the ground (limited to what the aircraft
-    // can do), climbing or descending to position.y, turning to the track;
-    // end in a hover there, nose along the last track.
+    // Fly there at `speed` m/s over the ground (at most 70 m/s), along the
+    // line from where the aircraft is, climbing or descending to position.y,
+    // nose on the track; end in a hover there, nose along the track.
     void flyTo(const Vec& position, double speed);
     // Approach the surface point, nose at `yaw`, and touch down on it. The
     // point may move with `velocity` (a ship's deck); a host may call land
-    // again every frame with the point's new position.
+    // again every frame with the point's new position. Landed and sent to a
+    // point more than 3 m from the last, it lifts off and goes there.
     void land(const Vec& point, double yaw, const Vec& velocity = {});
     // Hold where the aircraft is now (a hover in the air, the brakes on the
     // ground).
@@ -65,8 +71,9 @@ public:
     static constexpr double kDecisionPeriod = 0.1;
 
     Mode mode() const { return mode_; }
-    // The current goal reached and held: within a few metres of it and nearly
-    // still, or on the ground with every leg loaded.
+    // The current goal reached and held: within 1.5 m of it (2 m of height)
+    // and slower than 0.5 m/s for a second, or landed with every leg loaded.
+    // A cruise never arrives: it turns into a hover at its end.
     bool arrived() const { return arrived_; }
 
 private:
