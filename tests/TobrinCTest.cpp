@@ -305,6 +305,31 @@ TEST(TobrinC, AtmosphereIsTheOneTheModelsRead) {
     EXPECT_EQ(tobrin_atmosphere_set_wind(nullptr), TOBRIN_ERROR_NULL);
 }
 
+// A NaN wind set through C poisoned every model in the process. Values
+// that are not finite are refused and change nothing; the rest is limited.
+TEST(TobrinC, AtmosphereSettersRefuseWhatIsNotFinite) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const double calm[3] = {0.0, 0.0, 0.0};
+    for (double bad : {nan, inf, -inf}) {
+        const double wind[3] = {0.0, bad, 1.0};
+        EXPECT_EQ(tobrin_atmosphere_set_wind(wind), TOBRIN_ERROR_INVALID) << bad;
+        EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_INVALID) << bad;
+        EXPECT_EQ(tobrin_atmosphere_set_wind_profile(wind, 10.0, 0.2), TOBRIN_ERROR_INVALID) << bad;
+        EXPECT_EQ(tobrin_atmosphere_set_wind_profile(calm, bad, 0.2), TOBRIN_ERROR_INVALID) << bad;
+        EXPECT_EQ(tobrin_atmosphere_set_wind_profile(calm, 10.0, bad), TOBRIN_ERROR_INVALID) << bad;
+        EXPECT_EQ(tobrin_atmosphere_set_temperature_offset(bad), TOBRIN_ERROR_INVALID) << bad;
+        EXPECT_EQ(sAtmosphere->getWindVelocity(Vec(0, 100, 0), 100.0), Vec()) << bad;
+        double t = 0.0;
+        const double origin[3] = {0.0, 0.0, 0.0};
+        ASSERT_EQ(tobrin_atmosphere_get_air_state(origin, nullptr, &t, nullptr, nullptr), TOBRIN_OK);
+        EXPECT_DOUBLE_EQ(t, 288.15) << bad;
+    }
+    const double gale[3] = {0.0, 0.0, 1e9};
+    ASSERT_EQ(tobrin_atmosphere_set_wind(gale), TOBRIN_OK);
+    EXPECT_EQ(sAtmosphere->getWindVelocity(Vec(0, 100, 0), 100.0).z, 100.0);
+    ASSERT_EQ(tobrin_atmosphere_set_wind(calm), TOBRIN_OK);
+}
+
 // A pilot driven through C flies a C helicopter as the C++ pilot flies a C++
 // one; goals it refuses come back as statuses; fleet goals go in as arrays.
 TEST(TobrinC, PilotsFlyAsTheCppPilots) {

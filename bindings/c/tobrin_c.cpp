@@ -479,19 +479,26 @@ TobrinStatus tobrin_helicopter_set_pedal_fade(TobrinHelicopter* model, int on) {
 
 // ---- the built-in atmosphere
 
-void tobrin_atmosphere_set_temperature_offset(double kelvin) { builtInAtmosphere().setTemperatureOffset(kelvin); }
+// A value that is not finite would reach every model: refused, nothing changes.
+TobrinStatus tobrin_atmosphere_set_temperature_offset(double kelvin) {
+    if (!builtInAtmosphere().setTemperatureOffset(kelvin))
+        return fail(TOBRIN_ERROR_INVALID, "temperature offset is not finite");
+    return TOBRIN_OK;
+}
 
 TobrinStatus tobrin_atmosphere_set_wind(const double wind_w[3]) {
     if (!wind_w)
         return fail(TOBRIN_ERROR_NULL, "vector argument is NULL");
-    builtInAtmosphere().setWind(vec(wind_w));
+    if (!builtInAtmosphere().setWind(vec(wind_w)))
+        return fail(TOBRIN_ERROR_INVALID, "wind is not finite");
     return TOBRIN_OK;
 }
 
 TobrinStatus tobrin_atmosphere_set_wind_profile(const double wind_w[3], double reference_height, double exponent) {
     if (!wind_w)
         return fail(TOBRIN_ERROR_NULL, "vector argument is NULL");
-    builtInAtmosphere().setWindProfile(vec(wind_w), reference_height, exponent);
+    if (!builtInAtmosphere().setWindProfile(vec(wind_w), reference_height, exponent))
+        return fail(TOBRIN_ERROR_INVALID, "wind profile is not finite");
     return TOBRIN_OK;
 }
 

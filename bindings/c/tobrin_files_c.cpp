@@ -76,8 +76,7 @@ TobrinStatus tobrin_helicopter_init_write(const TobrinHelicopterInit* init, char
                                           size_t* length) {
     return write(init, buffer, capacity, length);
 }
-TobrinStatus tobrin_aerodyne_init_write(const TobrinAerodyneInit* init, char* buffer, size_t capacity,
-                                        size_t* length) {
+TobrinStatus tobrin_aerodyne_init_write(const TobrinAerodyneInit* init, char* buffer, size_t capacity, size_t* length) {
     return write(init, buffer, capacity, length);
 }
 

@@ -286,11 +286,17 @@ TOBRIN_C_API int tobrin_helicopter_get_tail_broken(const TobrinHelicopter* model
  * cannot point the models elsewhere). Changes reach every model at once; not
  * while another thread steps a model. */
 
-/* Temperature difference from the standard day, K (+15 for ISA+15). */
-TOBRIN_C_API void tobrin_atmosphere_set_temperature_offset(double kelvin);
-/* Constant wind, world axes, m/s, the way the air moves. */
+/* Each setter refuses a NaN or an infinity with TOBRIN_ERROR_INVALID and
+ * changes nothing; finite values are limited as said. */
+/* Temperature difference from the standard day, K (+15 for ISA+15), limited to +-100 K. */
+TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_temperature_offset(double kelvin);
+/* Constant wind, world axes, m/s, the way the air moves; a speed above 100 m/s
+ * is limited to it in the same direction. */
 TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_wind(const double wind_w[3]);
-/* Wind growing with height above ground: wind_w (h / reference_height)^exponent. */
+/* Wind growing with height above ground: wind_w (h / reference_height)^exponent,
+ * never faster than 100 m/s; wind_w limited as above, reference_height (m) not
+ * positive gives 10, above 10000 gives 10000; exponent not positive gives 0,
+ * above 1 gives 1. */
 TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_wind_profile(const double wind_w[3], double reference_height,
                                                              double exponent);
 /* Pressure (Pa), temperature (K), speed of sound (m/s) and density (kg/m^3) at a

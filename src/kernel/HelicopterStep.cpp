@@ -203,7 +203,14 @@ TOBRIN_STAGE void Kernel::stepAirframeAndTail(AIHelicopterFM& h, double dt, bool
     h.airplane->applyForce();
     if (h.tailGearPost && !h.airplane->tailBroken) {
         AIHelicopterFM::stepPost(*h.tailGearPost, dt);
-        h.tailGearPost->applyForces();
+        // A buried body comes out as a whole (the aerodyne's step); a skid in
+        // the air has nothing to hand over either way.
+        if (!h.tailGearPost->contactFlag || !h.buried()) {
+            h.tailGearPost->applyForces();
+        } else {
+            h.tailGearPost->force_l = Vec();
+            h.tailGearPost->normalForce = 0.0;
+        }
     }
 }
 

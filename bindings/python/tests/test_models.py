@@ -194,3 +194,27 @@ def test_the_models_fly_in_the_built_in_atmosphere(atmosphere):
 
     calm, windy = drift((0.0, 0.0, 0.0)), drift((0.0, 0.0, 10.0))
     assert windy - calm > 0.5  # carried toward +z, the way the air moves
+
+
+@pytest.mark.parametrize("bad", [math.nan, math.inf, -math.inf])
+def test_atmosphere_setters_refuse_what_is_not_finite(atmosphere, bad):
+    # A NaN wind reached every model in the process: refused, nothing changes.
+    atmosphere.set_wind((1.0, 0.0, 2.0))
+    atmosphere.set_temperature_offset(10.0)
+    with pytest.raises(ValueError):
+        atmosphere.set_wind((0.0, bad, 0.0))
+    with pytest.raises(ValueError):
+        atmosphere.set_wind_profile((bad, 0.0, 0.0), 10.0, 0.2)
+    with pytest.raises(ValueError):
+        atmosphere.set_wind_profile((1.0, 0.0, 0.0), bad, 0.2)
+    with pytest.raises(ValueError):
+        atmosphere.set_wind_profile((1.0, 0.0, 0.0), 10.0, bad)
+    with pytest.raises(ValueError):
+        atmosphere.set_temperature_offset(bad)
+    assert atmosphere.get_wind() == pytest.approx((1.0, 0.0, 2.0))
+    assert atmosphere.get_temperature_offset() == 10.0
+    # The rest is limited: 100 m/s in the direction given, +-100 K.
+    atmosphere.set_wind((0.0, 0.0, 1e9))
+    assert atmosphere.get_wind() == pytest.approx((0.0, 0.0, 100.0))
+    atmosphere.set_temperature_offset(-1e9)
+    assert atmosphere.get_temperature_offset() == -100.0
