@@ -124,3 +124,28 @@ def test_a_taxi_pilot_drives_to_a_point():
     assert math.hypot(x - 40.0, z) < 2.5
     with pytest.raises(ValueError):
         t.taxi_to((math.nan, 0.0, 0.0), 5.0)
+
+
+def test_an_aerodyne_fleet_drives_its_taxi_pilots_as_lone_pilots():
+    n = 2
+    fleet = tobrin.AerodyneFleet(n)
+    positions = np.array([[0.0, 1.9, 30.0 * i] for i in range(n)])
+    fleet.init_hot_start(positions, np.zeros(n))
+    lone, pilots = [], []
+    for i in range(n):
+        a = tobrin.AIAerodyneFM()
+        a.init_hot_start(tuple(positions[i]), 0.0, (0.0, 0.0, 0.0))
+        lone.append(a)
+        pilots.append(tobrin.TaxiPilot())
+    for i in range(n):
+        fleet.pilot(i).taxi_to((50.0, 0.0, 30.0 * i + 10.0), 4.0 + i)
+        pilots[i].taxi_to((50.0, 0.0, 30.0 * i + 10.0), 4.0 + i)
+    for _ in range(int(20 / FRAME)):
+        fleet.set_surface(np.zeros(n))
+        fleet.simulate(FRAME, 2)
+        for a, p in zip(lone, pilots):
+            ground(a)
+            p.fly(a, FRAME)
+            a.simulate(FRAME)
+    assert np.array_equal(fleet.positions(), np.array([a.get_position() for a in lone]))
+    assert fleet.positions()[0, 0] > 30.0
