@@ -20,6 +20,8 @@
 #include "Tobrin/AIHelicopterFM.h"
 #include "Tobrin/AerodyneFleet.h"
 #include "Tobrin/HelicopterFleet.h"
+#include "Tobrin/HelicopterPilot.h"
+#include "Tobrin/TaxiPilot.h"
 #include "Weather/StandardAtmosphere.h"
 
 using Karvex::Tobrin::AIAerodyneFM;
@@ -80,6 +82,8 @@ enum class Kind : std::uint32_t {
     AerodyneFleet = 0x54414654,
     HelicopterFleet = 0x54484654,
     Atmosphere = 0x54415448,
+    HelicopterPilot = 0x54485054,
+    TaxiPilot = 0x54545054,
 };
 
 Kind kindOf(const void* handle) { return *static_cast<const Kind*>(handle); }
@@ -99,15 +103,26 @@ struct ModelHandle {
     AtmosphereHandle* air;    // the atmosphere set through this interface, or null
 };
 
-template <class Fleet>
-struct FleetHandle {
+template <class Pilot>
+struct PilotHandle {
     Kind kind;
-    Fleet* fleet;
-    ModelHandle* models;  // one handle per aircraft
+    bool owned;  // made by a create function (false: a fleet's)
+    Pilot* pilot;
 };
 
 using Karvex::Tobrin::AerodyneFleet;
 using Karvex::Tobrin::HelicopterFleet;
+using Karvex::Tobrin::HelicopterPilot;
+using Karvex::Tobrin::TaxiPilot;
+
+template <class Fleet>
+struct FleetHandle {
+    using Pilot = std::remove_reference_t<decltype(std::declval<Fleet&>().pilot(0))>;
+    Kind kind;
+    Fleet* fleet;
+    ModelHandle* models;         // one handle per aircraft
+    PilotHandle<Pilot>* pilots;  // one per aircraft once the host asks for one, else null
+};
 
 static_assert(std::is_standard_layout<AtmosphereHandle>::value && std::is_standard_layout<ModelHandle>::value &&
                   std::is_standard_layout<FleetHandle<HelicopterFleet>>::value,
@@ -143,6 +158,20 @@ struct Handled<TobrinAerodyneFleet> {
     static constexpr const char* kWrong = "not an aerodyne fleet handle";
     static bool takes(Kind k) { return k == Kind::AerodyneFleet; }
     static Object* object(const void* h) { return static_cast<const FleetHandle<Object>*>(h)->fleet; }
+};
+template <>
+struct Handled<TobrinHelicopterPilot> {
+    using Object = HelicopterPilot;
+    static constexpr const char* kWrong = "not a helicopter pilot handle";
+    static bool takes(Kind k) { return k == Kind::HelicopterPilot; }
+    static Object* object(const void* h) { return static_cast<const PilotHandle<Object>*>(h)->pilot; }
+};
+template <>
+struct Handled<TobrinTaxiPilot> {
+    using Object = TaxiPilot;
+    static constexpr const char* kWrong = "not a taxi pilot handle";
+    static bool takes(Kind k) { return k == Kind::TaxiPilot; }
+    static Object* object(const void* h) { return static_cast<const PilotHandle<Object>*>(h)->pilot; }
 };
 template <>
 struct Handled<TobrinAtmosphere> {
@@ -223,6 +252,31 @@ void destroyModel(H* handle) {
     delete h;
 }
 
+// A pilot made by a create function, and its destroy (a fleet's pilot and a
+// handle of another kind are refused, untouched).
+template <class Pilot>
+PilotHandle<Pilot>* ownedPilot(Kind kind) {
+    std::unique_ptr<Pilot> pilot(new Pilot());
+    PilotHandle<Pilot>* h = new PilotHandle<Pilot>{kind, true, pilot.get()};
+    pilot.release();
+    return h;
+}
+
+template <class H>
+void destroyPilot(H* handle) {
+    using Pilot = typename Handled<H>::Object;
+    if (!handle || !valid(handle))
+        return;
+    auto* h = const_cast<PilotHandle<Pilot>*>(static_cast<const PilotHandle<Pilot>*>(static_cast<const void*>(handle)));
+    if (!h->owned) {
+        fail(TOBRIN_ERROR_INVALID, "a fleet's pilot is destroyed with its fleet");
+        return;
+    }
+    h->kind = Kind::Gone;
+    delete h->pilot;
+    delete h;
+}
+
 // The built-in atmosphere's handle: not owned, never destroyed.
 AtmosphereHandle* builtInHandle();
 
@@ -274,7 +328,7 @@ FleetHandle<Fleet>* newFleet(Kind kind, Fleet* made) {
         AIHelicopterFM* heli = dynamic_cast<AIHelicopterFM*>(&m);
         models[i] = ModelHandle{heli ? Kind::Helicopter : Kind::Aerodyne, false, &m, heli, nullptr};
     }
-    FleetHandle<Fleet>* h = new FleetHandle<Fleet>{kind, fleet.get(), models.get()};
+    FleetHandle<Fleet>* h = new FleetHandle<Fleet>{kind, fleet.get(), models.get(), nullptr};
     fleet.release();
     models.release();
     return h;
@@ -290,10 +344,38 @@ void destroyFleet(H* handle) {
         setAir(h->models[i], nullptr);
         h->models[i].kind = Kind::Gone;
     }
+    if (h->pilots)
+        for (std::size_t i = 0; i < h->fleet->size(); ++i)
+            h->pilots[i].kind = Kind::Gone;
     h->kind = Kind::Gone;
+    delete[] h->pilots;
     delete[] h->models;
     delete h->fleet;
     delete h;
+}
+
+// Aircraft i's pilot of a fleet as a handle, or null (the failure recorded).
+// The handles are made the first time a host asks for one of the fleet's.
+template <class H>
+auto* fleetPilot(H* fleet, size_t i, Kind kind) {
+    using Fleet = typename Handled<H>::Object;
+    using Pilot = typename FleetHandle<Fleet>::Pilot;
+    PilotHandle<Pilot>* none = nullptr;
+    if (!valid(fleet))
+        return none;
+    FleetHandle<Fleet>* f = fleetHandle<Fleet>(fleet);
+    if (i >= f->fleet->size()) {
+        fail(TOBRIN_ERROR_INVALID, "aircraft index out of range");
+        return none;
+    }
+    if (!f->pilots && guarded([&] {
+            f->pilots = new PilotHandle<Pilot>[f->fleet->size()];
+            for (std::size_t k = 0; k < f->fleet->size(); ++k)
+                f->pilots[k] = PilotHandle<Pilot>{Kind::Gone, false, nullptr};
+        }) != TOBRIN_OK)
+        return none;
+    f->pilots[i] = PilotHandle<Pilot>{kind, false, &f->fleet->pilot(i)};
+    return &f->pilots[i];
 }
 
 // The models' built-in atmosphere, which is a standard one.
@@ -905,6 +987,123 @@ TOBRIN_C_FLEET_CALLS(aerodyne, TobrinAerodyneFleet)
 
 TobrinStatus tobrin_helicopter_fleet_rotor_relative_rpm(const TobrinHelicopterFleet* fleet, double* out) {
     return call(fleet, [&](const Karvex::Tobrin::HelicopterFleet& f) { f.rotorRelativeRPM(out); }, {out});
+}
+
+// ---- pilots
+
+TobrinStatus tobrin_helicopter_pilot_create(TobrinHelicopterPilot** out) {
+    if (!out)
+        return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
+    *out = nullptr;
+    return guarded(
+        [&] { *out = reinterpret_cast<TobrinHelicopterPilot*>(ownedPilot<HelicopterPilot>(Kind::HelicopterPilot)); });
+}
+
+void tobrin_helicopter_pilot_destroy(TobrinHelicopterPilot* pilot) { destroyPilot(pilot); }
+
+TobrinStatus tobrin_helicopter_pilot_take_off(TobrinHelicopterPilot* pilot, double height) {
+    return call(pilot, [&](Karvex::Tobrin::HelicopterPilot& p) { p.takeOff(height); });
+}
+
+TobrinStatus tobrin_helicopter_pilot_hover(TobrinHelicopterPilot* pilot, const double position[3], double yaw) {
+    return call(pilot, [&](Karvex::Tobrin::HelicopterPilot& p) { p.hover(vec(position), yaw); }, {position});
+}
+
+TobrinStatus tobrin_helicopter_pilot_fly_to(TobrinHelicopterPilot* pilot, const double position[3], double speed) {
+    return call(pilot, [&](Karvex::Tobrin::HelicopterPilot& p) { p.flyTo(vec(position), speed); }, {position});
+}
+
+TobrinStatus tobrin_helicopter_pilot_land(TobrinHelicopterPilot* pilot, const double point[3], double yaw,
+                                          const double velocity[3]) {
+    return call(
+        pilot, [&](Karvex::Tobrin::HelicopterPilot& p) { p.land(vec(point), yaw, velocity ? vec(velocity) : tobrin_c::Vec()); },
+        {point});
+}
+
+TobrinStatus tobrin_helicopter_pilot_stop(TobrinHelicopterPilot* pilot) {
+    return call(pilot, [](Karvex::Tobrin::HelicopterPilot& p) { p.stop(); });
+}
+
+TobrinStatus tobrin_helicopter_pilot_fly(TobrinHelicopterPilot* pilot, TobrinHelicopter* model, double dt) {
+    if (!valid(pilot))
+        return lastStatus;
+    AIHelicopterFM* m = cpp(model);
+    if (!m)
+        return lastStatus;
+    return call(pilot, [&](Karvex::Tobrin::HelicopterPilot& p) { p.fly(*m, dt); });
+}
+
+TobrinPilotMode tobrin_helicopter_pilot_mode(const TobrinHelicopterPilot* pilot) {
+    return get(pilot, TOBRIN_PILOT_IDLE,
+               [](const Karvex::Tobrin::HelicopterPilot& p) { return TobrinPilotMode(int(p.mode())); });
+}
+
+int tobrin_helicopter_pilot_arrived(const TobrinHelicopterPilot* pilot) {
+    return get(pilot, 0, [](const Karvex::Tobrin::HelicopterPilot& p) { return p.arrived() ? 1 : 0; });
+}
+
+TobrinStatus tobrin_taxi_pilot_create(TobrinTaxiPilot** out) {
+    if (!out)
+        return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
+    *out = nullptr;
+    return guarded([&] { *out = reinterpret_cast<TobrinTaxiPilot*>(ownedPilot<TaxiPilot>(Kind::TaxiPilot)); });
+}
+
+void tobrin_taxi_pilot_destroy(TobrinTaxiPilot* pilot) { destroyPilot(pilot); }
+
+TobrinStatus tobrin_taxi_pilot_taxi_to(TobrinTaxiPilot* pilot, const double point[3], double speed) {
+    return call(pilot, [&](Karvex::Tobrin::TaxiPilot& p) { p.taxiTo(vec(point), speed); }, {point});
+}
+
+TobrinStatus tobrin_taxi_pilot_stop(TobrinTaxiPilot* pilot) {
+    return call(pilot, [](Karvex::Tobrin::TaxiPilot& p) { p.stop(); });
+}
+
+TobrinStatus tobrin_taxi_pilot_fly(TobrinTaxiPilot* pilot, TobrinAerodyne* model, double dt) {
+    if (!valid(pilot))
+        return lastStatus;
+    AIAerodyneFM* m = cpp(model);
+    if (!m)
+        return lastStatus;
+    return call(pilot, [&](Karvex::Tobrin::TaxiPilot& p) { p.fly(*m, dt); });
+}
+
+int tobrin_taxi_pilot_arrived(const TobrinTaxiPilot* pilot) {
+    return get(pilot, 0, [](const Karvex::Tobrin::TaxiPilot& p) { return p.arrived() ? 1 : 0; });
+}
+
+TobrinHelicopterPilot* tobrin_helicopter_fleet_pilot(TobrinHelicopterFleet* fleet, size_t i) {
+    return reinterpret_cast<TobrinHelicopterPilot*>(fleetPilot(fleet, i, Kind::HelicopterPilot));
+}
+
+TobrinTaxiPilot* tobrin_aerodyne_fleet_pilot(TobrinAerodyneFleet* fleet, size_t i) {
+    return reinterpret_cast<TobrinTaxiPilot*>(fleetPilot(fleet, i, Kind::TaxiPilot));
+}
+
+TobrinStatus tobrin_helicopter_fleet_take_off(TobrinHelicopterFleet* fleet, const double* heights) {
+    return call(fleet, [&](Karvex::Tobrin::HelicopterFleet& f) { f.takeOff(heights); }, {heights});
+}
+
+TobrinStatus tobrin_helicopter_fleet_hover(TobrinHelicopterFleet* fleet, const double* positions, const double* yaws) {
+    return call(fleet, [&](Karvex::Tobrin::HelicopterFleet& f) { f.hover(positions, yaws); }, {positions});
+}
+
+TobrinStatus tobrin_helicopter_fleet_fly_to(TobrinHelicopterFleet* fleet, const double* positions,
+                                            const double* speeds) {
+    return call(fleet, [&](Karvex::Tobrin::HelicopterFleet& f) { f.flyTo(positions, speeds); }, {positions, speeds});
+}
+
+TobrinStatus tobrin_helicopter_fleet_land(TobrinHelicopterFleet* fleet, const double* points, const double* yaws,
+                                          const double* velocities) {
+    return call(fleet, [&](Karvex::Tobrin::HelicopterFleet& f) { f.land(points, yaws, velocities); }, {points});
+}
+
+TobrinStatus tobrin_helicopter_fleet_arrived(const TobrinHelicopterFleet* fleet, uint8_t* out) {
+    return call(fleet, [&](const Karvex::Tobrin::HelicopterFleet& f) { f.arrived(out); }, {out});
+}
+
+TobrinStatus tobrin_helicopter_fleet_pilot_modes(const TobrinHelicopterFleet* fleet, int32_t* out) {
+    return call(fleet, [&](const Karvex::Tobrin::HelicopterFleet& f) { f.pilotModes(out); }, {out});
 }
 
 }  // extern "C"
