@@ -92,10 +92,12 @@ for package in "${!depends[@]}"; do
   # dpkg-deb -c prints ls -l style lines ending in ./usr/...; symlinks end in "-> target".
   dpkg-deb -c "$deb" | awk '{ p = $6; sub(/^\.\//, "", p); print p }' >>"$tmp/deb.txt"
 done
-# The library's shlibs names it once, whatever number of builds it carries.
+# The shlibs names each library once, whatever number of builds it carries:
+# libtobrin and the aircraft-file library.
 dpkg-deb --ctrl-tarfile "$tmp"/libtobrin0_*.deb | tar -xO ./shlibs >"$tmp/shlibs"
-if [ "$(cat "$tmp/shlibs")" != "libtobrin ${version%%.*} libtobrin0 (>= $version)" ]; then
-  echo "package: libtobrin0's shlibs is not the one line it should be:" >&2
+if [ "$(cat "$tmp/shlibs")" != "libtobrin ${version%%.*} libtobrin0 (>= $version)
+libtobrin-files ${version%%.*} libtobrin0 (>= $version)" ]; then
+  echo "package: libtobrin0's shlibs is not the two lines it should be:" >&2
   cat "$tmp/shlibs" >&2
   status=1
 fi

@@ -35,8 +35,8 @@ class TempDir {
 public:
     TempDir() {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() /
-                (std::string("tobrin-") + test->test_suite_name() + "-" + test->name() + "-" + std::to_string(::getpid()));
+        path_ = fs::temp_directory_path() / (std::string("tobrin-") + test->test_suite_name() + "-" + test->name() +
+                                             "-" + std::to_string(::getpid()));
         fs::create_directories(path_);
     }
     ~TempDir() { fs::remove_all(path_); }
@@ -101,7 +101,8 @@ TEST(AircraftFile, BadFilesAreRefusedWithPlaceAndField) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"unknown key", kHead + "  \"blade_num\": 4\n}", "<string>:4:3: blade_num: unknown field (did you mean blades_num?)"},
+        {"unknown key", kHead + "  \"blade_num\": 4\n}",
+         "<string>:4:3: blade_num: unknown field (did you mean blades_num?)"},
         {"unknown key, nothing near", kHead + "  \"wingspan\": 4\n}", "<string>:4:3: wingspan: unknown field"},
         {"wrong type", kHead + "  \"diam\": \"14\"\n}", "<string>:4:11: diam: takes a number, got a string"},
         {"integer field, fraction", kHead + "  \"blades_num\": 4.5\n}",
@@ -129,7 +130,8 @@ TEST(AircraftFile, BadFilesAreRefusedWithPlaceAndField) {
          "<string>:1:1: format: missing (an aircraft file begins with \"format\": \"tobrin-aircraft/1\")"},
         {"format unknown", "{\"format\": \"tobrin-aircraft/2\", \"kind\": \"helicopter\"}",
          "<string>:1:12: format: unknown format \"tobrin-aircraft/2\" (this reader takes tobrin-aircraft/1)"},
-        {"kind missing", "{\"format\": \"tobrin-aircraft/1\"}", "<string>:1:1: kind: missing (\"helicopter\" or \"aerodyne\")"},
+        {"kind missing", "{\"format\": \"tobrin-aircraft/1\"}",
+         "<string>:1:1: kind: missing (\"helicopter\" or \"aerodyne\")"},
         {"kind unknown", "{\"format\": \"tobrin-aircraft/1\", \"kind\": \"airship\"}",
          "<string>:1:41: kind: unknown kind \"airship\" (\"helicopter\" or \"aerodyne\")"},
         {"the other kind", "{\"format\": \"tobrin-aircraft/1\", \"kind\": \"aerodyne\"}",
@@ -137,8 +139,14 @@ TEST(AircraftFile, BadFilesAreRefusedWithPlaceAndField) {
         {"not an object", "[1, 2]", "<string>:1:1: an aircraft file holds one JSON object, got an array"},
         {"syntax", kHead + "  \"diam\": 3,\n}",
          "<string>:5:1: syntax error while parsing object key - unexpected '}'; expected string literal"},
-        {"empty", "", "<string>:1:1: syntax error while parsing value - unexpected end of input; expected '[', '{', or "
-                      "a literal"},
+        {"empty", "",
+         "<string>:1:1: syntax error while parsing value - unexpected end of input; expected '[', '{', or "
+         "a literal"},
+        {"comment", kHead + "  // a comment\n  \"diam\": 3\n}",
+         "<string>:4:3: syntax error while parsing object key - invalid literal; last read: "
+         "'\"helicopter\",<U+000A>  /'; expected string literal"},
+        {"nested too deeply", kHead + "  \"tail_pos_l\": " + std::string(20, '[') + "\n}",
+         "<string>:4:32: arrays or objects nested deeper than 16 levels"},
     };
     for (const Case& c : cases) {
         try {
@@ -166,8 +174,9 @@ TEST(AircraftFile, FilesNameThemselves) {
     const std::string good = dir.write("heli.json", toJson(tobrin_test::distinctRecord<AIHelicopterInit>()));
     expectSameBits(readHelicopterInit(good), tobrin_test::distinctRecord<AIHelicopterInit>());
 
-    const std::string bad = dir.write("bad.json", "{\n\"format\": \"tobrin-aircraft/1\",\n\"kind\": \"helicopter\",\n"
-                                                  "\"blade_num\": 4}");
+    const std::string bad = dir.write("bad.json",
+                                      "{\n\"format\": \"tobrin-aircraft/1\",\n\"kind\": \"helicopter\",\n"
+                                      "\"blade_num\": 4}");
     try {
         readHelicopterInit(bad);
         ADD_FAILURE() << "accepted";
@@ -175,6 +184,12 @@ TEST(AircraftFile, FilesNameThemselves) {
         EXPECT_EQ(std::string(e.what()), bad + ":4:1: blade_num: unknown field (did you mean blades_num?)");
     }
     EXPECT_THROW(readAerodyneInit(dir.write("x", "") + ".missing"), AircraftFileError);
+    try {
+        readAerodyneInit(fs::path(good).parent_path().string());
+        ADD_FAILURE() << "a directory read";
+    } catch (const AircraftFileError& e) {
+        EXPECT_NE(std::string(e.what()).find(": is a directory"), std::string::npos) << e.what();
+    }
 }
 
 TEST(AircraftFile, CReadsAndWritesTheSameFiles) {
@@ -199,13 +214,21 @@ TEST(AircraftFile, CReadsAndWritesTheSameFiles) {
     const std::string bad = dir.write("bad.json", kHead + "  \"diam\": -1\n}");
     EXPECT_EQ(tobrin_helicopter_init_read(bad.c_str(), &c), TOBRIN_ERROR_INVALID);
     EXPECT_EQ(std::string(tobrin_last_error()), bad + ":4:11: diam: -1 lies outside 0.1 .. 200 m");
-    EXPECT_EQ(std::memcmp(&before, &c, sizeof c), 0);
+    // (Compared as the files they write: a struct's padding bytes are not its value.)
+    auto text = [](const TobrinHelicopterInit& r) {
+        size_t n = 0;
+        tobrin_helicopter_init_write(&r, nullptr, 0, &n);
+        std::vector<char> out(n + 1);
+        tobrin_helicopter_init_write(&r, out.data(), out.size(), &n);
+        return std::string(out.data());
+    };
+    EXPECT_EQ(text(before), text(c));
     EXPECT_EQ(tobrin_helicopter_init_read(path.c_str(), nullptr), TOBRIN_ERROR_NULL);
 
     TobrinAerodyneInit a;
     EXPECT_EQ(tobrin_aerodyne_init_read(path.c_str(), &a), TOBRIN_ERROR_INVALID);  // a helicopter's file
-    ASSERT_EQ(tobrin_aerodyne_init_parse("{\"format\": \"tobrin-aircraft/1\", \"kind\": \"aerodyne\", \"max_mass\": 9e3}",
-                                         &a),
+    ASSERT_EQ(tobrin_aerodyne_init_parse(
+                  "{\"format\": \"tobrin-aircraft/1\", \"kind\": \"aerodyne\", \"max_mass\": 9e3}", &a),
               TOBRIN_OK);
     EXPECT_EQ(a.max_mass, 9000.0);
     EXPECT_EQ(a.empty_mass, AIAerodyneInit().emptyMass);

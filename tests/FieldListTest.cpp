@@ -179,8 +179,7 @@ TEST(FieldList, CRecordBuildsTheSameModel) {
     AIHelicopterFM cpp(r);
     const double pos[3] = {0.0, 30.0, 0.0}, vel[3] = {2.0, 0.0, 0.0};
     tobrin_aerodyne_init_air_start(tobrin_helicopter_as_aerodyne(h), pos, vel, 0.3f, 0.0f, 0.0f);
-    cpp.initAirStart(Math::Vector<3, double>(0.0, 30.0, 0.0), Math::Vector<3, double>(2.0, 0.0, 0.0), 0.3f, 0.0f,
-                     0.0f);
+    cpp.initAirStart(Math::Vector<3, double>(0.0, 30.0, 0.0), Math::Vector<3, double>(2.0, 0.0, 0.0), 0.3f, 0.0f, 0.0f);
     for (int i = 0; i < 300; ++i) {
         tobrin_aerodyne_set_stick_x(tobrin_helicopter_as_aerodyne(h), 0.1);
         cpp.setStickX(0.1);
@@ -195,26 +194,36 @@ TEST(FieldList, CRecordBuildsTheSameModel) {
 }
 
 // Every read-out member of the C structs holds its part's getter, for a
-// helicopter in a state where most of them are non-zero and distinct.
+// helicopter in a state where most of them are non-zero and distinct: the C
+// model and a C++ one given the same calls (which fly the same bits).
 TEST(FieldList, CReadOutsAreTheParts) {
     TobrinHelicopter* h = nullptr;
     ASSERT_EQ(tobrin_helicopter_create(nullptr, &h), TOBRIN_OK);
     TobrinAerodyne* a = tobrin_helicopter_as_aerodyne(h);
+    AIHelicopterFM m;
+    using V = Math::Vector<3, double>;
     const double pos[3] = {0.0, 2.6, 0.0}, vel[3] = {1.0, 0.0, 0.3};
-    tobrin_aerodyne_set_fuel(a, 600.0);
-    tobrin_aerodyne_init_hot_start(a, pos, 0.2f, vel);
     const double up[3] = {0.0, 1.0, 0.0}, still[3] = {0.0, 0.0, 0.0};
     const double wind[3] = {3.0, 0.0, -2.0};
     tobrin_atmosphere_set_wind(wind);
+    tobrin_aerodyne_set_fuel(a, 600.0);
+    m.setFuel(600.0);
+    tobrin_aerodyne_init_hot_start(a, pos, 0.2f, vel);
+    m.initHotStart(V(0.0, 2.6, 0.0), 0.2f, V(1.0, 0.0, 0.3));
     tobrin_aerodyne_set_surface_prop(a, 0.0, up, still, still, 0.0f, 0.0f);
+    m.setSurfaceProp(0.0, V(0.0, 1.0, 0.0), V(), V(), 0.0f, 0.0f);
     tobrin_aerodyne_set_structure_if(a, 85, 0.4);  // a flat right main tyre
+    m.setStructureIF(85, 0.4);
     tobrin_aerodyne_set_wheel_brake(a, 1);
+    m.setWheelBrakeOnOff(true);
     tobrin_aerodyne_set_throttle(a, 0.3);
+    m.setThrottle(0.3);
     tobrin_aerodyne_set_stick_z(a, 0.2);
+    m.setStickZ(0.2);
     tobrin_aerodyne_simulate(a, 2.0);
+    m.simulate(2.0);
     tobrin_atmosphere_set_wind(still);
 
-    const AIHelicopterFM& m = *reinterpret_cast<const AIHelicopterFM*>(h);
     using tobrin_c::Vec;
     auto expectIs = [](auto c, auto cpp, const char* name) {
         if constexpr (std::is_same_v<decltype(cpp), Vec>) {
@@ -266,4 +275,21 @@ TEST(FieldList, CReadOutsAreTheParts) {
     EXPECT_EQ(right.wheel_brake, 1);
     EXPECT_GT(right.normal_force, 0.0);
     tobrin_helicopter_destroy(h);
+}
+
+// The counts' bounds are the model's own limits, and the defaults lie within
+// every field's bounds (else the written defaults would not read back).
+TEST(FieldList, BoundsAreTheModelsLimits) {
+    AIHelicopterInit r;
+    fields::forEachField(r, [](const FieldInfo& f, auto&) {
+        if (std::string(f.name) == "blades_num") {
+            EXPECT_EQ(f.min, 0.0);
+            EXPECT_EQ(f.max, double(AIHelicopterFM::kMaxBlades));
+        }
+        if (std::string(f.name) == "engines_num") {
+            EXPECT_EQ(f.max, double(AIHelicopterFM::kMaxEngines));
+        }
+    });
+    EXPECT_NO_THROW(parseHelicopterInit(toJson(AIHelicopterInit())));
+    EXPECT_NO_THROW(parseAerodyneInit(toJson(AIAerodyneInit())));
 }

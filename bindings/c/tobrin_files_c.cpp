@@ -12,24 +12,9 @@
 #include "Tobrin/AircraftFile.h"
 
 using tobrin_c::fail;
+using tobrin_c::guarded;
 
 namespace {
-
-template <class F>
-TobrinStatus guarded(F&& f) noexcept {
-    try {
-        f();
-        return TOBRIN_OK;
-    } catch (const std::bad_alloc&) {
-        return fail(TOBRIN_ERROR_NO_MEMORY, "out of memory");
-    } catch (const std::invalid_argument& e) {  // AircraftFileError
-        return fail(TOBRIN_ERROR_INVALID, e.what());
-    } catch (const std::exception& e) {
-        return fail(TOBRIN_ERROR_INTERNAL, e.what());
-    } catch (...) {
-        return fail(TOBRIN_ERROR_INTERNAL, "unknown exception");
-    }
-}
 
 template <class C, class Read>
 TobrinStatus read(const char* source, C* out, Read&& read) noexcept {
@@ -76,8 +61,7 @@ TobrinStatus tobrin_helicopter_init_write(const TobrinHelicopterInit* init, char
                                           size_t* length) {
     return write(init, buffer, capacity, length);
 }
-TobrinStatus tobrin_aerodyne_init_write(const TobrinAerodyneInit* init, char* buffer, size_t capacity,
-                                        size_t* length) {
+TobrinStatus tobrin_aerodyne_init_write(const TobrinAerodyneInit* init, char* buffer, size_t capacity, size_t* length) {
     return write(init, buffer, capacity, length);
 }
 

@@ -53,8 +53,10 @@ class TOBRIN_API AIHelicopterFM : public AIAerodyneFM {
 public:
     // Largest counts a record may ask for, far above any rotorcraft's (eight
     // blades, three engines). A record beyond them, or with a negative blade
-    // count, is refused with std::bad_array_new_length, the one exception the
-    // library throws itself (beside std::bad_alloc when memory runs out).
+    // count, is refused with std::invalid_argument, whose message names the
+    // field and its bound ("blades_num: more than 100 blades"): the one
+    // exception the models throw themselves (beside std::bad_alloc when
+    // memory runs out).
     static constexpr int kMaxBlades = 100;
     static constexpr std::uint32_t kMaxEngines = 64;
 
@@ -69,7 +71,7 @@ public:
     // start sequence, the rotor phase and the rotor's brake and fixed flags;
     // every damage is undone (blades, rotor integrity, a destroyed rotor, the
     // tail, the wheels). A count beyond the bounds above fails with
-    // std::bad_array_new_length and leaves the model as it was.
+    // std::invalid_argument and leaves the model as it was.
     void init(const AIHelicopterInit& init);
 
     // Re-points the whole helicopter, airframe, rotor, engines and every gear
@@ -121,6 +123,10 @@ public:
     virtual double getFlowVelocity() const;
     virtual bool getElecPower() const;           // an engine or the APU turns above 8 %
     unsigned int getEnginesNum() const { return enginesNum; }
+    // The record's geometry, as the model holds it: the main rotor hub (body
+    // axes, m) and the rotor scheme (one of AIRotorScheme).
+    const Math::Vector<3, double>& getRotorPos_l() const { return rotorPos_l; }
+    std::int32_t getRotorScheme() const { return rotorScheme; }
     unsigned int getEnginesSafeNum() const;  // engines that have not failed
     double getAPU_RPM_Delay() const { return APU_RPM_Delay; }  // s
     double getRotorIF() const { return rotorIF; }  // mean blade integrity, 0..1

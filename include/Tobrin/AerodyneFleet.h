@@ -4,15 +4,17 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "Tobrin/AIAerodyneFM.h"
 #include "Tobrin/Export.h"
-#include "Tobrin/ModelFleet.h"
+#include "Tobrin/PilotedFleet.h"
+#include "Tobrin/TaxiPilot.h"
 
 namespace Karvex {
 namespace Tobrin {
 
-class TOBRIN_API AerodyneFleet : public ModelFleet<AIAerodyneFM> {
+class TOBRIN_API AerodyneFleet : public PilotedFleet<AIAerodyneFM, TaxiPilot> {
 public:
     // n aerodynes built from the record, each as AIAerodyneFM(init, step) is
     // (step: the first step's length, s).
@@ -21,6 +23,8 @@ public:
     // a helicopter given here loses its rotor and engines (HelicopterFleet
     // copies helicopters).
     AerodyneFleet(std::size_t n, const AIAerodyneFM& pattern);
+
+    // pilot(i) and the simulate forms that fly the pilots: see PilotedFleet.h.
 };
 
 }  // namespace Tobrin

@@ -20,7 +20,10 @@
 // the other kind, a key given twice. Each refusal is one AircraftFileError
 // whose message names the file, line and column, and the field:
 //   heli.json:3:2: blade_num: unknown field (did you mean blades_num?)
-// Written numbers read back to the same bits.
+// (lines and columns from 1, columns counting bytes). Written numbers read
+// back to the same bits. toJson writes any record; one with a value outside
+// its field's bounds, or not finite, is written as it is and refused when
+// read.
 #pragma once
 
 #include <optional>

@@ -22,3 +22,5 @@
 #include "Tobrin/ModelFleet.h"
 #include "Tobrin/AerodyneFleet.h"
 #include "Tobrin/HelicopterFleet.h"
+#include "Tobrin/HelicopterPilot.h"
+#include "Tobrin/TaxiPilot.h"

@@ -12,6 +12,13 @@
  *   says why, for the calling thread. Getters of one number return it and give
  *   0 for a NULL handle (recording TOBRIN_ERROR_NULL). Nothing unwinds into
  *   the caller: every entry point catches whatever the library raises.
+ * - Every handle carries its kind, checked before anything else: a handle of
+ *   another kind (a plain aerodyne given to a tobrin_helicopter_* function,
+ *   a fleet's aircraft given to a destroy function, a helicopter fleet to an
+ *   aerodyne fleet's function) is refused with TOBRIN_ERROR_INVALID, and
+ *   nothing is touched; a function that returns nothing records the status
+ *   for tobrin_last_status(). A pointer that is no handle at all, or one
+ *   already destroyed, cannot be told apart: that is undefined, as in C.
  * - Values are handled as the C++ models handle them: setters clamp, an index
  *   out of range reads 0, a NaN or negative time step is ignored.
  *
@@ -45,8 +52,8 @@ extern "C" {
 typedef enum TobrinStatus {
     TOBRIN_OK = 0,
     TOBRIN_ERROR_NULL = 1,      /* a required pointer was NULL */
-    TOBRIN_ERROR_INVALID = 2,   /* an argument or record the library refuses */
-    TOBRIN_ERROR_NO_MEMORY = 3, /* an allocation failed (for instance a record asking for too many parts) */
+    TOBRIN_ERROR_INVALID = 2,   /* an argument, record or handle the library refuses */
+    TOBRIN_ERROR_NO_MEMORY = 3, /* an allocation failed */
     TOBRIN_ERROR_INTERNAL = 4   /* anything else the library raised */
 } TobrinStatus;
 
@@ -88,6 +95,7 @@ TOBRIN_C_API TobrinStatus tobrin_helicopter_init_defaults(TobrinHelicopterInit* 
 
 typedef struct TobrinAerodyne TobrinAerodyne;
 typedef struct TobrinHelicopter TobrinHelicopter;
+typedef struct TobrinAtmosphere TobrinAtmosphere;
 
 /* Freeze states of tobrin_aerodyne_set_freeze. */
 enum {
@@ -101,7 +109,8 @@ enum {
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_create(const TobrinAerodyneInit* init, double step, TobrinAerodyne** out);
 /* An independent copy of a model (a helicopter is copied as a helicopter). */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_copy(const TobrinAerodyne* model, TobrinAerodyne** out);
-/* Destroys a model of either kind; NULL is ignored. */
+/* Destroys a model of either kind made by a create or copy function; NULL is
+ * ignored; a fleet's aircraft is refused (TOBRIN_ERROR_INVALID). */
 TOBRIN_C_API void tobrin_aerodyne_destroy(TobrinAerodyne* model);
 /* Loads a record again (mass, inertia, gear; position and attitude reset).
  * A helicopter refuses it with TOBRIN_ERROR_INVALID: use tobrin_helicopter_reinit. */
@@ -109,14 +118,31 @@ TOBRIN_C_API TobrinStatus tobrin_aerodyne_reinit(TobrinAerodyne* model, const To
 
 TOBRIN_C_API TobrinStatus tobrin_helicopter_create(const TobrinHelicopterInit* init, TobrinHelicopter** out);
 TOBRIN_C_API TobrinStatus tobrin_helicopter_copy(const TobrinHelicopter* model, TobrinHelicopter** out);
+/* Destroys a helicopter; a plain aerodyne or a fleet's aircraft is refused. */
 TOBRIN_C_API void tobrin_helicopter_destroy(TobrinHelicopter* model);
 /* Re-initialises the whole helicopter from a record. */
 TOBRIN_C_API TobrinStatus tobrin_helicopter_reinit(TobrinHelicopter* model, const TobrinHelicopterInit* init);
-/* The helicopter as an aerodyne, for the tobrin_aerodyne_* functions (NULL for NULL). */
+/* The helicopter as an aerodyne, for the tobrin_aerodyne_* functions (NULL for
+ * NULL; NULL and TOBRIN_ERROR_INVALID for a handle that is no helicopter). */
 TOBRIN_C_API TobrinAerodyne* tobrin_helicopter_as_aerodyne(TobrinHelicopter* model);
 TOBRIN_C_API const TobrinAerodyne* tobrin_helicopter_as_const_aerodyne(const TobrinHelicopter* model);
-/* The aerodyne as a helicopter if it is one, else NULL. */
+/* The aerodyne as a helicopter if it is one, else NULL (a handle that is no
+ * model at all also records TOBRIN_ERROR_INVALID). */
 TOBRIN_C_API TobrinHelicopter* tobrin_aerodyne_as_helicopter(TobrinAerodyne* model);
+
+/* ---- the atmosphere a model reads (see the atmosphere section below)
+ *
+ * Every model reads the built-in atmosphere until it is pointed at another
+ * one, a whole helicopter at once. A copy reads its source's. */
+
+/* Points the model at an atmosphere (tobrin_atmosphere_builtin() for the
+ * built-in one). The atmosphere then cannot be destroyed until every model
+ * pointed at it is destroyed (its fleet with it) or pointed elsewhere. Not
+ * while another thread steps the model. */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_atmosphere(TobrinAerodyne* model, TobrinAtmosphere* atmosphere);
+/* The atmosphere the model reads; NULL (with TOBRIN_ERROR_INVALID) for one a
+ * C++ host set outside this interface. */
+TOBRIN_C_API TobrinAtmosphere* tobrin_aerodyne_get_atmosphere(const TobrinAerodyne* model);
 
 /* ---- placement (pos: body origin, world, m; vel: world, m/s; angles rad) */
 
@@ -282,9 +308,9 @@ TOBRIN_C_API double tobrin_helicopter_get_apu_rpm_delay(const TobrinHelicopter* 
 TOBRIN_C_API double tobrin_helicopter_get_rotor_if(const TobrinHelicopter* model);      /* mean blade integrity */
 TOBRIN_C_API int tobrin_helicopter_get_tail_broken(const TobrinHelicopter* model);
 
-/* ---- the built-in standard atmosphere, which every model reads (a C host
- * cannot point the models elsewhere). Changes reach every model at once; not
- * while another thread steps a model. */
+/* ---- the built-in standard atmosphere, which every model reads unless it is
+ * pointed at another (tobrin_aerodyne_set_atmosphere). Changes reach every
+ * model that reads it at once; not while another thread steps such a model. */
 
 /* Each setter refuses a NaN or an infinity with TOBRIN_ERROR_INVALID and
  * changes nothing; finite values are limited as said. */
@@ -304,6 +330,31 @@ TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_wind_profile(const double wind_w
 TOBRIN_C_API TobrinStatus tobrin_atmosphere_get_air_state(const double point_w[3], double* pressure,
                                                           double* temperature, double* sound_speed, double* density);
 
+/* ---- atmospheres of their own: standard atmospheres, each with its own
+ * temperature offset and wind, for models pointed at them with
+ * tobrin_aerodyne_set_atmosphere (a cold day for one group, a gusty one for
+ * another). The *_of functions are the ones above on a given atmosphere;
+ * tobrin_atmosphere_builtin() is the one those change. As there, a
+ * non-finite value is refused with TOBRIN_ERROR_INVALID and the rest is
+ * limited. Not while a model that reads the atmosphere is stepped on another
+ * thread. */
+
+/* A new standard atmosphere: standard day, no wind. */
+TOBRIN_C_API TobrinStatus tobrin_atmosphere_create(TobrinAtmosphere** out);
+/* Refused (TOBRIN_ERROR_INVALID, nothing freed) while a model still reads it,
+ * and for the built-in one; NULL is ignored. */
+TOBRIN_C_API void tobrin_atmosphere_destroy(TobrinAtmosphere* atmosphere);
+/* The built-in atmosphere, which lives as long as the program. */
+TOBRIN_C_API TobrinAtmosphere* tobrin_atmosphere_builtin(void);
+TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_temperature_offset_of(TobrinAtmosphere* atmosphere, double kelvin);
+TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_wind_of(TobrinAtmosphere* atmosphere, const double wind_w[3]);
+TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_wind_profile_of(TobrinAtmosphere* atmosphere, const double wind_w[3],
+                                                                double reference_height, double exponent);
+TOBRIN_C_API TobrinStatus tobrin_atmosphere_get_air_state_of(const TobrinAtmosphere* atmosphere,
+                                                             const double point_w[3], double* pressure,
+                                                             double* temperature, double* sound_speed,
+                                                             double* density);
+
 /* ---- fleets: N models owned and stepped together, driven through arrays
  *
  * Arrays hold one value per aircraft (n doubles) or one vector per aircraft
@@ -311,8 +362,14 @@ TOBRIN_C_API TobrinStatus tobrin_atmosphere_get_air_state(const double point_w[3
  * double[n][3]). A NULL array leaves that input as it is or takes the
  * default the call names. Aircraft i evolves bit for bit as a lone model
  * given the same calls in the same order, whatever the number of threads.
- * simulate spreads the fleet over `threads` threads (0: one per core) that
- * are started once and kept; a fleet is driven from one thread at a time. */
+ * simulate spreads the fleet over `threads` threads (0: one per core, at most
+ * TOBRIN_MAX_THREADS, more is TOBRIN_ERROR_INVALID) that are started once and
+ * kept. A fleet is driven from one thread at a time: a call made while
+ * another runs on the same fleet (from another thread) is refused with
+ * TOBRIN_ERROR_INVALID before it touches anything. */
+
+/* The most threads a fleet's simulate takes, as tobrin-sim's --threads. */
+#define TOBRIN_MAX_THREADS 1024
 
 typedef struct TobrinHelicopterFleet TobrinHelicopterFleet;
 typedef struct TobrinAerodyneFleet TobrinAerodyneFleet;
@@ -326,8 +383,8 @@ TOBRIN_C_API void tobrin_helicopter_fleet_destroy(TobrinHelicopterFleet* fleet);
 TOBRIN_C_API void tobrin_aerodyne_fleet_destroy(TobrinAerodyneFleet* fleet);
 TOBRIN_C_API size_t tobrin_helicopter_fleet_size(const TobrinHelicopterFleet* fleet);
 TOBRIN_C_API size_t tobrin_aerodyne_fleet_size(const TobrinAerodyneFleet* fleet);
-/* Aircraft i, owned by the fleet (valid until the fleet is destroyed; never
- * pass it to a destroy function; not to be used while simulate runs), or NULL
+/* Aircraft i, owned by the fleet (valid until the fleet is destroyed; a
+ * destroy function refuses it; not to be used while simulate runs), or NULL
  * for i out of range. */
 TOBRIN_C_API TobrinHelicopter* tobrin_helicopter_fleet_model(TobrinHelicopterFleet* fleet, size_t i);
 TOBRIN_C_API TobrinAerodyne* tobrin_aerodyne_fleet_model(TobrinAerodyneFleet* fleet, size_t i);
@@ -346,7 +403,7 @@ TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_set_controls(TobrinHelicopterF
 /* heights n, m (NULL: 0); unit normals 3n (NULL: level); velocities 3n, m/s (NULL: still) */
 TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_set_surface(TobrinHelicopterFleet* fleet, const double* heights,
                                                               const double* normals, const double* velocities);
-/* dt: the host's frame, s; threads 0: one per core */
+/* dt: the host's frame, s; threads 0: one per core, 1..TOBRIN_MAX_THREADS */
 TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_simulate(TobrinHelicopterFleet* fleet, double dt, unsigned threads);
 /* into out: positions 3n (m), velocities 3n (m/s), attitudes 3n (yaw, pitch, roll, rad) */
 TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_positions(const TobrinHelicopterFleet* fleet, double* out);
@@ -367,7 +424,7 @@ TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_set_controls(TobrinAerodyneFleet
 /* heights n, m (NULL: 0); unit normals 3n (NULL: level); velocities 3n, m/s (NULL: still) */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_set_surface(TobrinAerodyneFleet* fleet, const double* heights,
                                                             const double* normals, const double* velocities);
-/* dt: the host's frame, s; threads 0: one per core */
+/* dt: the host's frame, s; threads 0: one per core, 1..TOBRIN_MAX_THREADS */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_simulate(TobrinAerodyneFleet* fleet, double dt, unsigned threads);
 /* into out: positions 3n (m), velocities 3n (m/s), attitudes 3n (yaw, pitch, roll, rad) */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_positions(const TobrinAerodyneFleet* fleet, double* out);
@@ -375,6 +432,73 @@ TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_velocities(const TobrinAerodyneF
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_attitudes(const TobrinAerodyneFleet* fleet, double* out);
 /* Rotor speed of each helicopter into out (n values, 1 nominal). */
 TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_rotor_relative_rpm(const TobrinHelicopterFleet* fleet, double* out);
+
+/* ---- pilots: computer pilots that fly a model to goals (HelicopterPilot,
+ * TaxiPilot in C++). Give a goal whenever you like; call *_fly before each
+ * simulate of the model with the same dt. World axes (y up), m, m/s, rad
+ * (headings as the models' yaw). A goal with a NaN or an infinity in it (or a
+ * speed not above 0) is refused with TOBRIN_ERROR_INVALID and the goal flown
+ * stays. */
+
+typedef struct TobrinHelicopterPilot TobrinHelicopterPilot;
+typedef struct TobrinTaxiPilot TobrinTaxiPilot;
+
+typedef enum TobrinPilotMode {
+    TOBRIN_PILOT_IDLE = 0,        /* no goal yet: the controls are left alone */
+    TOBRIN_PILOT_TAKING_OFF = 1,  /* lifting off to a height over the ground */
+    TOBRIN_PILOT_HOVERING = 2,    /* going to a point and holding it */
+    TOBRIN_PILOT_CRUISING = 3,    /* flying to a point at a ground speed */
+    TOBRIN_PILOT_LANDING = 4,     /* approaching and touching down on a point */
+    TOBRIN_PILOT_LANDED = 5       /* on the ground, collective down, brakes on */
+} TobrinPilotMode;
+
+TOBRIN_C_API TobrinStatus tobrin_helicopter_pilot_create(TobrinHelicopterPilot** out);
+TOBRIN_C_API void tobrin_helicopter_pilot_destroy(TobrinHelicopterPilot* pilot); /* NULL is ignored */
+/* lift off and hold `height` m of gear height over the ground below */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_pilot_take_off(TobrinHelicopterPilot* pilot, double height);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_pilot_hover(TobrinHelicopterPilot* pilot, const double position[3],
+                                                        double yaw);
+/* fly there at `speed` m/s over the ground, ending in a hover there */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_pilot_fly_to(TobrinHelicopterPilot* pilot, const double position[3],
+                                                         double speed);
+/* touch down on the surface point, nose at yaw; velocity: the point's (a
+ * moving deck), NULL for a still point; may be called every frame */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_pilot_land(TobrinHelicopterPilot* pilot, const double point[3], double yaw,
+                                                       const double velocity[3]);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_pilot_stop(TobrinHelicopterPilot* pilot);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_pilot_fly(TobrinHelicopterPilot* pilot, TobrinHelicopter* model, double dt);
+/* TOBRIN_PILOT_IDLE for NULL */
+TOBRIN_C_API TobrinPilotMode tobrin_helicopter_pilot_mode(const TobrinHelicopterPilot* pilot);
+/* 1: the goal reached and held (or landed with every leg loaded); 0 otherwise or for NULL */
+TOBRIN_C_API int tobrin_helicopter_pilot_arrived(const TobrinHelicopterPilot* pilot);
+
+TOBRIN_C_API TobrinStatus tobrin_taxi_pilot_create(TobrinTaxiPilot** out);
+TOBRIN_C_API void tobrin_taxi_pilot_destroy(TobrinTaxiPilot* pilot); /* NULL is ignored */
+/* drive to the point (x, z) at `speed` m/s and stop on it */
+TOBRIN_C_API TobrinStatus tobrin_taxi_pilot_taxi_to(TobrinTaxiPilot* pilot, const double point[3], double speed);
+TOBRIN_C_API TobrinStatus tobrin_taxi_pilot_stop(TobrinTaxiPilot* pilot);
+TOBRIN_C_API TobrinStatus tobrin_taxi_pilot_fly(TobrinTaxiPilot* pilot, TobrinAerodyne* model, double dt);
+TOBRIN_C_API int tobrin_taxi_pilot_arrived(const TobrinTaxiPilot* pilot);
+
+/* Aircraft i's pilot, owned by the fleet (valid until the fleet is destroyed;
+ * a destroy function refuses it), or NULL for i out of range. Once a
+ * host has asked for one, every fleet simulate flies each pilot with a goal
+ * right before its aircraft's step, bit for bit as a lone pilot. */
+TOBRIN_C_API TobrinHelicopterPilot* tobrin_helicopter_fleet_pilot(TobrinHelicopterFleet* fleet, size_t i);
+TOBRIN_C_API TobrinTaxiPilot* tobrin_aerodyne_fleet_pilot(TobrinAerodyneFleet* fleet, size_t i);
+/* Goals for every helicopter of the fleet: heights n; positions and points
+ * 3n; yaws n (NULL: 0); speeds n; velocities 3n (NULL: still). Every value
+ * is checked first: one refused fails the call and no goal changes. */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_take_off(TobrinHelicopterFleet* fleet, const double* heights);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_hover(TobrinHelicopterFleet* fleet, const double* positions,
+                                                        const double* yaws);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_fly_to(TobrinHelicopterFleet* fleet, const double* positions,
+                                                         const double* speeds);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_land(TobrinHelicopterFleet* fleet, const double* points,
+                                                       const double* yaws, const double* velocities);
+/* into out, n values: arrived 0 or 1; modes as TobrinPilotMode */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_arrived(const TobrinHelicopterFleet* fleet, uint8_t* out);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_pilot_modes(const TobrinHelicopterFleet* fleet, int32_t* out);
 
 #ifdef __cplusplus
 }

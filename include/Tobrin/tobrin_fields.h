@@ -45,7 +45,7 @@
     F(double, moment_of_inertia, [3], momentOfInertia, "kg m^2", 1.0e-3, 1.0e10, \
       "Principal moments about body x, y, z through the mass centre.") \
     F(double, main_gear_pos_l, [3], mainGearPos_l, "m", -100.0, 100.0, \
-      "Main wheel contact point, strut extended, body axes; the two legs stand at z = -|z| and +|z|.") \
+      "Main wheel contact point, strut extended, body axes; legs at z = -|z| and +|z| (the sign is ignored).") \
     F(double, support_gear_pos_l, [3], supportGearPos_l, "m", -100.0, 100.0, \
       "Support (nose or tail) wheel contact point, body axes; |z| > 0.5 makes a pair of legs at -|z| and +|z|.") \
     F(double, main_strut_length, , mainStrutLength, "m", 1.0e-3, 10.0, \
@@ -53,13 +53,13 @@
     F(double, support_strut_length, , supportStrutLength, "m", 1.0e-3, 10.0, \
       "Stroke of each support leg.") \
     F(int32_t, gear_type, , gearType, "1", 0, 2, \
-      "0 skids on every leg, 1 wheels on the main legs only, 2 wheels on all legs.")
+      "0 skids on every leg, 1 wheels on the main legs only, 2 wheels on all legs (other values act as 1).")
 
 /* ---- the rest of AIHelicopterInit / TobrinHelicopterInit: rotor, engine
  * (every engine is built from this one record), airframe, the helicopter's own */
 #define TOBRIN_HELICOPTER_INIT_FIELDS(F) \
     F(int32_t, blades_num, , bladesNum, "1", 0, 100, \
-      "Number of blades (at most AIHelicopterFM::kMaxBlades; a negative count is refused when the model is built).") \
+      "Number of blades, 0..AIHelicopterFM::kMaxBlades; a model is not built from a record beyond that.") \
     F(double, diam, , diam, "m", 0.1, 200.0, \
       "Rotor diameter.") \
     F(double, rpm, , rpm, "rev/min", -1.0e4, 1.0e4, \
@@ -105,7 +105,7 @@
     F(double, rotor_pos_y, , rotorPosY, "m", -100.0, 100.0, \
       "Main rotor hub, body y (z is 0).") \
     F(uint32_t, engines_num, , enginesNum, "1", 0, 64, \
-      "Number of engines, 0 valid (at most AIHelicopterFM::kMaxEngines).") \
+      "Number of engines, 0..AIHelicopterFM::kMaxEngines; a model is not built from a record beyond that.") \
     F(double, apu_rpm_delay, , APU_RPM_Delay, "s", 0.0, 3600.0, \
       "Time from the start of the start sequence until the APU spins up.")
 

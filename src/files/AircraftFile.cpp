@@ -10,11 +10,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -35,9 +34,9 @@ const char* const kMetadataKeys[] = {"name", "source", "description", "fuel_capa
 struct Node {
     enum Type { Object, Array, String, Integer, Float, Bool, Null };
     Type type = Null;
-    std::size_t offset = 0;  // first character of the value in the text
-    std::string text;        // a string's value, a number's text
-    double number = 0.0;     // Integer and Float
+    std::size_t offset = 0;   // first character of the value in the text
+    std::string text;         // a string's value, a number's text
+    double number = 0.0;      // Integer and Float
     bool integerFits = true;  // an Integer within int64 or uint64
     struct Member;
     std::vector<Member> members;  // Object
@@ -220,6 +219,13 @@ private:
         return *n;
     }
     bool open(Node::Type type) {
+        // No field is deeper than a table in the top-level object; a bound
+        // keeps a hostile file from building a tree that is costly to walk.
+        if (stack_.size() >= kMaxDepth) {
+            errorOffset = readOffset() > 0 ? readOffset() - 1 : 0;
+            syntaxError = "arrays or objects nested deeper than " + std::to_string(kMaxDepth) + " levels";
+            return false;
+        }
         Node& n = add(type, readOffset() > 0 ? readOffset() - 1 : 0);
         stack_.push_back(&n);
         return true;
@@ -229,6 +235,7 @@ private:
         return true;
     }
 
+    static constexpr std::size_t kMaxDepth = 16;
     const std::string& text_;
     const char** readTo_;
     std::vector<Node*> stack_;
@@ -415,8 +422,8 @@ R parse(const Source& src, AircraftInfo& info) {
 
     const Node::Member* format = member(root, "format");
     if (!format)
-        src.fail(root.offset, "format", std::string("missing (an aircraft file begins with \"format\": \"") +
-                                            kFormat + "\")");
+        src.fail(root.offset, "format",
+                 std::string("missing (an aircraft file begins with \"format\": \"") + kFormat + "\")");
     if (stringValue(src, *format) != kFormat)
         src.fail(format->value.offset, "format",
                  "unknown format \"" + format->value.text + "\" (this reader takes " + kFormat + ")");
@@ -464,6 +471,9 @@ R parse(const Source& src, AircraftInfo& info) {
 }
 
 std::string readText(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw AircraftFileError(path + ": is a directory, not an aircraft file");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw AircraftFileError(path + ": cannot be opened (" + std::strerror(errno) + ")");
@@ -511,7 +521,8 @@ std::string write(const R& record, const AircraftInfo& info) {
         line("description", nlohmann::json(info.description).dump());
     if (info.fuelCapacity)
         line("fuel_capacity", shortest(*info.fuelCapacity));
-    fields::forEachField(record, [&](const fields::FieldInfo& f, const auto& member) { line(f.name, numbers(member)); });
+    fields::forEachField(record,
+                         [&](const fields::FieldInfo& f, const auto& member) { line(f.name, numbers(member)); });
     return s + "\n}\n";
 }
 

@@ -8,15 +8,15 @@
 
 namespace TobrinSim {
 
-using Karvex::Tobrin::AircraftFileError;
-using Karvex::Tobrin::AircraftInfo;
 using Karvex::Tobrin::AIAerodyneInit;
 using Karvex::Tobrin::AIHelicopterInit;
+using Karvex::Tobrin::AircraftFileError;
+using Karvex::Tobrin::AircraftInfo;
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kGravity = 9.81;        // m/s^2, as the models take it
+constexpr double kGravity = 9.81;           // m/s^2, as the models take it
 constexpr double kSeaLevelDensity = 1.225;  // kg/m^3, standard day
 
 void printInfo(const AircraftInfo& info, const char* kind) {
@@ -47,8 +47,11 @@ void describe(const AIHelicopterInit& r, const AircraftInfo& info) {
     const double area = kPi * r.diam * r.diam / 4.0;
     const double weight = r.maxMass * kGravity;
     const double tip = std::fabs(r.rpm) * 2.0 * kPi / 60.0 * r.diam / 2.0;
-    const char* scheme = tandem ? "tandem" : r.rotorScheme == Karvex::Tobrin::RotorSchemeBalanced ? "balanced" : "main and tail";
-    std::printf("  rotor                %s, %d blades, %.2f m, %.0f rpm\n", scheme, r.bladesNum, r.diam, std::fabs(r.rpm));
+    const char* scheme = tandem                                                 ? "tandem"
+                         : r.rotorScheme == Karvex::Tobrin::RotorSchemeBalanced ? "balanced"
+                                                                                : "main and tail";
+    std::printf("  rotor                %s, %d blades, %.2f m, %.0f rpm\n", scheme, r.bladesNum, r.diam,
+                std::fabs(r.rpm));
     std::printf("  tip speed            %10.1f m/s\n", tip);
     std::printf("  disc loading         %10.1f N/m^2 (%.1f kg/m^2) at maximum mass\n", weight / (rotors * area),
                 r.maxMass / (rotors * area));
@@ -60,9 +63,10 @@ void describe(const AIHelicopterInit& r, const AircraftInfo& info) {
     const double share = weight / rotors;
     const double ideal = rotors * std::pow(share, 1.5) / std::sqrt(2.0 * kSeaLevelDensity * area) / 1000.0;
     const double hover = ideal / kFigureOfMerit;
-    std::printf("  hover power (OGE)    %10.0f kW at maximum mass, sea level, standard day (momentum theory, figure "
-                "of merit %.2f)\n",
-                hover, kFigureOfMerit);
+    std::printf(
+        "  hover power (OGE)    %10.0f kW at maximum mass, sea level, standard day (momentum theory, figure "
+        "of merit %.2f)\n",
+        hover, kFigureOfMerit);
     if (installed > 0.0)
         std::printf("  hover / installed    %10.2f\n", hover / installed);
 }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "Scenario.h"
 
 #include "Fleet.h"
 #include "Viewers.h"
@@ -16,6 +19,7 @@ struct ScenarioArgs {
     std::string csv;     // telemetry file, or empty
     long every = 1;      // with csv: every Nth frame
     std::string plot;    // picture of the run, or empty
+    std::vector<Waypoint> route;  // route: --route, or empty for its own
     std::string aircraft;  // aircraft file flown in place of the default, or empty
 };
 

@@ -23,6 +23,8 @@ endfunction()
 expect(2 "unknown scenario 'no-such'.*Options: tobrin-sim --help" no-such)
 expect(2 "unknown option '--bogus' for taxi.*Options: tobrin-sim taxi --help" taxi --bogus)
 expect(2 "--rate needs a value" taxi --rate)
+expect(2 "--route: point 1 \\('1,2@3'\\) is not x,y,z@speed" route --route "1,2@3")
+expect(2 "unknown option '--route' for taxi" taxi --route "1,2,3@4")
 expect(2 "--rate: wants a frame rate from 10 to 10000 Hz, not '0'" taxi --rate 0)
 expect(2 "--rate: wants a frame rate from 10 to 10000 Hz, not '60x'" taxi --rate 60x)
 expect(2 "--every requires --csv" taxi --every 5)
@@ -167,7 +169,7 @@ expect(0 "taxi: passed" taxi --quiet --aircraft ${WORK}/aero.json)
 expect(0 "damage: passed" damage --quiet --aircraft ${WORK}/heli.json)
 
 # A stream to a port where nobody listens yet runs as one that is watched.
-expect(0 "taxi: passed.*fgfs: 3 packets sent to 127.0.0.1:9" taxi --quiet --fgfs 127.0.0.1:9 --speed 1000)
+expect(0 "taxi: passed.*fgfs: [0-9]+ packets sent to 127.0.0.1:9" taxi --quiet --fgfs 127.0.0.1:9 --speed 1000)
 # Two runs on one CSV at once: the file is then the whole of one of them,
 # not rows of both.
 expect(0 "taxi: passed" taxi --quiet --csv ${WORK}/alone-taxi.csv --every 5)

@@ -22,12 +22,20 @@
 
 namespace TobrinSim {
 
+// A point of a route (world axes, m) and the ground speed to fly there, m/s.
+struct Waypoint {
+    Vec point;
+    double speed = 0.0;
+};
+
 struct RunConfig {
     double rate = 60.0;  // host frames per second
     bool quick = false;  // a shortened script, for the test suite
     // Damage the host reports right after placement, as setStructureIF
     // (element, integrity) pairs: faults to see a scenario fail on.
     std::vector<std::pair<int, double>> damage;
+    // The route scenario's points; empty: its own route.
+    std::vector<Waypoint> route;
     // An aircraft file's record and fuel in place of the defaults.
     AircraftChoice aircraft;
     // Read before every frame: once it is non-zero the run stops there,

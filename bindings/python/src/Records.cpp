@@ -76,13 +76,30 @@ void defineFields(Class& c) {
     });
 }
 
+// AIHelicopterInit(empty_mass=7000.0, ...): every field, base fields first,
+// in the order they are defined, so that the text builds the same record.
+std::string recordRepr(const py::object& self) {
+    py::list types = py::type::of(self).attr("__mro__");
+    std::string text;
+    for (py::ssize_t t = py::ssize_t(types.size()) - 1; t >= 0; --t) {
+        const py::dict fields = types[py::size_t(t)].attr("__dict__");
+        for (const auto& item : fields) {
+            const std::string name = py::str(item.first);
+            if (name.rfind("_", 0) == 0 || !py::isinstance(item.second, py::module_::import("builtins").attr("property")))
+                continue;
+            text += (text.empty() ? "" : ", ") + name + "=" + std::string(py::repr(self.attr(name.c_str())));
+        }
+    }
+    return std::string(py::str(py::type::of(self).attr("__name__"))) + "(" + text + ")";
+}
+
 }  // namespace
 
 void defineRecords(py::module_& m) {
     py::class_<AIAerodyneInit> aerodyne(m, "AIAerodyneInit",
                                         "Parameters of an aerodyne: mass, inertia and gear geometry. Fields may "
                                         "also be given as keyword arguments.");
-    aerodyne.def(py::init(&fromKeywords<AIAerodyneInit>));
+    aerodyne.def(py::init(&fromKeywords<AIAerodyneInit>)).def("__repr__", &recordRepr);
     defineFields(aerodyne);
 
     py::class_<AIHelicopterInit, AIAerodyneInit> heli(

@@ -65,6 +65,10 @@ def distinct(record, names):
     return record
 
 
+PTR = ctypes.c_void_p
+VEC = ctypes.c_double * 3
+
+
 @pytest.fixture(scope="module")
 def capi():
     lib = ctypes.CDLL("libtobrin.so.0")
@@ -74,7 +78,48 @@ def capi():
         f.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
     for f in (files.tobrin_helicopter_init_write, files.tobrin_aerodyne_init_write):
         f.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.POINTER(ctypes.c_size_t)]
+    lib.tobrin_helicopter_create.argtypes = [PTR, ctypes.POINTER(PTR)]
+    lib.tobrin_helicopter_as_aerodyne.restype = PTR
+    lib.tobrin_helicopter_as_aerodyne.argtypes = [PTR]
+    lib.tobrin_helicopter_destroy.argtypes = [PTR]
+    lib.tobrin_aerodyne_init_hot_start.argtypes = [PTR, VEC, ctypes.c_float, VEC]
+    lib.tobrin_aerodyne_init_air_start.argtypes = [PTR, VEC, VEC, ctypes.c_float, ctypes.c_float, ctypes.c_float]
+    lib.tobrin_aerodyne_set_surface_prop.argtypes = [PTR, ctypes.c_double, VEC, VEC, VEC, ctypes.c_float,
+                                                     ctypes.c_float]
+    lib.tobrin_aerodyne_set_structure_if.argtypes = [PTR, ctypes.c_int, ctypes.c_double]
+    lib.tobrin_aerodyne_set_wheel_brake.argtypes = [PTR, ctypes.c_int]
+    for name in ("fuel", "stick_x", "stick_z", "rudder", "throttle", "steering"):
+        getattr(lib, f"tobrin_aerodyne_set_{name}").argtypes = [PTR, ctypes.c_double]
+    lib.tobrin_aerodyne_simulate.argtypes = [PTR, ctypes.c_double]
     return lib, files
+
+
+class Twins:
+    """A helicopter through C and one through Python, given the same calls:
+    they fly the same bits."""
+
+    PYTHON = {"set_wheel_brake": "set_wheel_brake_on_off"}
+
+    def __init__(self, lib):
+        self.lib = lib
+        self.h = PTR()
+        assert lib.tobrin_helicopter_create(None, ctypes.byref(self.h)) == 0
+        self.a = lib.tobrin_helicopter_as_aerodyne(self.h)
+        self.py = tobrin.AIHelicopterFM()
+
+    def __call__(self, name, *args):
+        getattr(self.lib, f"tobrin_aerodyne_{name}")(self.a, *[VEC(*x) if isinstance(x, tuple) else x for x in args])
+        getattr(self.py, self.PYTHON.get(name, name))(*args)
+
+    def fly(self, frames, **controls):
+        for _ in range(frames):
+            self("set_surface_prop", 0.0, (0.0, 1.0, 0.0), (0.0, 0.0, 0.0), (0.0, 0.0, 0.0), 0.0, 0.0)
+            for name, value in controls.items():
+                self(f"set_{name}", value)
+            self("simulate", FRAME)
+
+    def close(self):
+        self.lib.tobrin_helicopter_destroy(self.h)
 
 
 @pytest.mark.parametrize("kind", ["helicopter", "aerodyne"])
@@ -131,43 +176,14 @@ def test_every_read_out_is_the_c_one(capi):
     """The same flight through Python and through C (the same bits), then every
     part method against the C read-out member of the same field."""
     lib, _ = capi
-    ptr = ctypes.c_void_p
-    vec = ctypes.c_double * 3
-    lib.tobrin_helicopter_create.argtypes = [ptr, ctypes.POINTER(ptr)]
-    lib.tobrin_helicopter_as_aerodyne.restype = ptr
-    lib.tobrin_helicopter_as_aerodyne.argtypes = [ptr]
-    lib.tobrin_helicopter_destroy.argtypes = [ptr]
-    lib.tobrin_aerodyne_set_fuel.argtypes = [ptr, ctypes.c_double]
-    lib.tobrin_aerodyne_init_hot_start.argtypes = [ptr, vec, ctypes.c_float, vec]
-    lib.tobrin_aerodyne_set_surface_prop.argtypes = [ptr, ctypes.c_double, vec, vec, vec, ctypes.c_float,
-                                                     ctypes.c_float]
-    lib.tobrin_aerodyne_set_structure_if.argtypes = [ptr, ctypes.c_int, ctypes.c_double]
-    lib.tobrin_aerodyne_set_wheel_brake.argtypes = [ptr, ctypes.c_int]
-    for name in ("stick_z", "throttle"):
-        getattr(lib, f"tobrin_aerodyne_set_{name}").argtypes = [ptr, ctypes.c_double]
-    lib.tobrin_aerodyne_simulate.argtypes = [ptr, ctypes.c_double]
-
-    h = ptr()
-    assert lib.tobrin_helicopter_create(None, ctypes.byref(h)) == 0
-    a = lib.tobrin_helicopter_as_aerodyne(h)
-    py = tobrin.AIHelicopterFM()
-    lib.tobrin_aerodyne_set_fuel(a, 600.0)
-    py.set_fuel(600.0)
-    lib.tobrin_aerodyne_init_hot_start(a, vec(0.0, 2.6, 0.0), 0.2, vec(1.0, 0.0, 0.3))
-    py.init_hot_start((0.0, 2.6, 0.0), 0.2, (1.0, 0.0, 0.3))
-    lib.tobrin_aerodyne_set_structure_if(a, 85, 0.4)
-    py.set_structure_if(85, 0.4)
-    lib.tobrin_aerodyne_set_wheel_brake(a, 1)
-    py.set_wheel_brake_on_off(True)
-    for _ in range(120):
-        lib.tobrin_aerodyne_set_surface_prop(a, 0.0, vec(0.0, 1.0, 0.0), vec(), vec(), 0.0, 0.0)
-        py.set_surface_prop(0.0, (0.0, 1.0, 0.0), (0.0, 0.0, 0.0), (0.0, 0.0, 0.0), 0.0, 0.0)
-        lib.tobrin_aerodyne_set_throttle(a, 0.3)
-        py.set_throttle(0.3)
-        lib.tobrin_aerodyne_set_stick_z(a, 0.2)
-        py.set_stick_z(0.2)
-        lib.tobrin_aerodyne_simulate(a, FRAME)
-        py.simulate(FRAME)
+    twins = Twins(lib)
+    twins("set_fuel", 600.0)
+    twins("init_hot_start", (0.0, 2.6, 0.0), 0.2, (1.0, 0.0, 0.3))
+    twins("set_structure_if", 85, 0.4)  # a flat right main tyre
+    twins("set_wheel_brake", 1)
+    twins.fly(120, throttle=0.3, stick_z=0.2)
+    h, a, py = twins.h, twins.a, twins.py
+    ptr = PTR
 
     layouts = _tobrin._c_read_outs
 
@@ -199,7 +215,7 @@ def test_every_read_out_is_the_c_one(capi):
         assert getattr(lib, f"tobrin_helicopter_{getter}")(h, ctypes.byref(s)) == 0
         compare(getattr(py, getter)(), s, layouts[kind])
     assert py.get_rotor().get_thrust() > 0.0
-    lib.tobrin_helicopter_destroy(h)
+    twins.close()
 
 
 def test_aircraft_files_from_python(tmp_path):
@@ -215,6 +231,10 @@ def test_aircraft_files_from_python(tmp_path):
         for name in field_names(record):
             assert getattr(back, name) == getattr(record, name), name
 
+    back, info = tobrin.read_helicopter_init(path, with_info=True)
+    assert info == {"name": "test", "fuel_capacity": 650.0} and back.diam == record.diam
+    assert tobrin.parse_aerodyne_init(tobrin.AIAerodyneInit().to_json(), with_info=True)[1] == {}
+
     aero = tobrin.parse_aerodyne_init('{"format": "tobrin-aircraft/1", "kind": "aerodyne", "max_mass": 9e3}')
     assert type(aero) is tobrin.AIAerodyneInit and aero.max_mass == 9000.0
     assert '"kind": "aerodyne"' in aero.to_json()
@@ -227,3 +247,57 @@ def test_aircraft_files_from_python(tmp_path):
         tobrin.read_aerodyne_init(path)
     with pytest.raises(ValueError, match="cannot be opened"):
         tobrin.read_aerodyne_init(tmp_path / "missing.json")
+
+
+HEADER = __import__("pathlib").Path(__file__).resolve().parents[3] / "include" / "Tobrin" / "tobrin_c.h"
+# C read-outs Python has elsewhere than under the same method name.
+C_ONLY = {
+    "get_mass": lambda m: m.get_dynamic_body().mass,
+    "get_last_force_w": lambda m: m.get_dynamic_body().get_last_force_w(),
+    "get_last_moment_l": lambda m: m.get_dynamic_body().get_last_moment_l(),
+}
+
+
+def test_every_model_getter_of_the_c_header_is_pythons(capi):
+    """Every one-number, indexed and vector getter tobrin_c.h declares, called
+    on a C model, against the Python method of the same name on a Python model
+    flown with the same calls."""
+    import re
+
+    lib, _ = capi
+    text = HEADER.read_text()
+    decl = re.compile(r"TOBRIN_C_API\s+(double|int|unsigned|TobrinStatus)\s+tobrin_(aerodyne|helicopter)_"
+                      r"((?:get|is|calc)_\w+)\(\s*(?:const\s+)?Tobrin(?:Aerodyne|Helicopter)\*\s+model"
+                      r"(\s*,\s*int\s+\w+|\s*,\s*double\s+out\[3\])?\s*\)")
+    found = decl.findall(text)
+    assert len(found) > 40
+
+    twins = Twins(lib)
+    twins("set_fuel", 700.0)
+    twins("init_air_start", (5.0, 8.0, -3.0), (10.0, 1.0, -2.0), 0.3, 0.05, -0.04)
+    twins.fly(90, stick_x=0.1, stick_z=-0.2, rudder=0.15, throttle=0.55, steering=0.3)
+    h, a, py = twins.h, twins.a, twins.py
+    ptr, vec = PTR, VEC
+
+    for returns, kind, name, extra in found:
+        f = getattr(lib, f"tobrin_{kind}_{name}")
+        handle = a if kind == "aerodyne" else h
+        assert name in C_ONLY or hasattr(py, name), f"tobrin_{kind}_{name} has no Python method {name}"
+        read = C_ONLY.get(name) or (lambda m, *index, n=name: getattr(m, n)(*index))
+        if "out[3]" in extra:
+            f.argtypes = [ptr, vec]
+            out = vec()
+            assert f(handle, out) == 0
+            assert tuple(out) == tuple(read(py)), name
+            continue
+        f.restype = {"double": ctypes.c_double, "int": ctypes.c_int, "unsigned": ctypes.c_uint}[returns]
+        if extra:
+            f.argtypes = [ptr, ctypes.c_int]
+            for i in range(-1, 5):
+                assert f(handle, i) == read(py, i), (name, i)
+        else:
+            f.argtypes = [ptr]
+            expected = read(py)
+            assert f(handle) == (expected if returns == "double" else int(expected)), name
+    assert py.get_rotor_thrust() > 0.0 and py.get_roll() != 0.0
+    twins.close()
