@@ -169,9 +169,8 @@ inline BodyColumn Kernel::bodyColumn(const DynamicBody* b) {
                       double(b->getOrientation().m[2][1])};
 }
 
-// The full step's sums for level ground and a sound wheel at rest, its phase
-// in (0, 2pi] tested on the bits (docs/design.md, "Bit tests"); checked by
-// AIGearPostTest's resting cases.
+// Writes what the full step would for a wheel at rest in the air (docs/proofs.md;
+// GearPost.RestingInTheAirWritesWhatTheFullStepWrites).
 inline bool Kernel::stepResting(AIGearPost& p, const BodyColumn& c) {
     std::uint64_t speed, phase;
     std::memcpy(&speed, &p.wheelSpeed, sizeof speed);
@@ -193,7 +192,8 @@ inline bool Kernel::stepResting(AIGearPost& p, const BodyColumn& c) {
     return true;
 }
 
-// A force of zeros (either sign; a NaN counts as a force) is not handed over.
+// A force of zeros (either sign; a NaN counts as a force) is not handed over
+// (docs/proofs.md; GearPost.ApplyForcesHandsOverEveryForceButZeros).
 inline void Kernel::applyPostForces(AIGearPost& p) {
     std::uint64_t x, y, z;
     std::memcpy(&x, &p.force_l.x, sizeof x);
@@ -229,9 +229,8 @@ inline bool Kernel::buried(const AIAerodyneFM& a) {
 
 // ---- the ground report
 
-// The usual report (height and speed within their bounds, a normal within
-// 1 % of unit length pointing up, ground that does not turn) is decided
-// here, on the sums the full check makes (docs/design.md, "Bit tests").
+// The usual report passes where the full check would change nothing (docs/proofs.md;
+// AIAerodyneFM.SurfaceReportsAtTheEdgesOfTheirBoundsAreStoredAsTheBoundsSay).
 inline bool Kernel::checkSurface(double& height, Math::Vector<3, double>& normal, Math::Vector<3, double>& velocity,
                                  const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate) {
     const double len2 = normal.x * normal.x + normal.y * normal.y + normal.z * normal.z;
