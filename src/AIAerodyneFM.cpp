@@ -36,6 +36,19 @@ inline Vec limited(const Vec& v, double bound) {
     return Vec(clampCmd(v.x, -bound, bound), clampCmd(v.y, -bound, bound), clampCmd(v.z, -bound, bound));
 }
 
+inline Vec boundedPosition(const Vec& p) { return limited(p, AIAerodyneFM::kMaxCoordinate); }
+// A speed beyond the bound keeps its direction. Components are limited first,
+// so that an infinite one (a turning deck's term may overflow) gives no NaN.
+// Within the bound (the usual case) nothing would change v: its components
+// are then within it too, and the root of this very sum is the speed tested.
+Vec boundedVelocity(const Vec& v) {
+    constexpr double kMaxSpeed = AIAerodyneFM::kMaxSpeed;
+    if (v.x * v.x + v.y * v.y + v.z * v.z <= kMaxSpeed * kMaxSpeed) return v;
+    const Vec c = limited(v, kMaxSpeed);
+    const double speed = Math::length(c);
+    return speed > kMaxSpeed ? c * (kMaxSpeed / speed) : c;
+}
+
 // A post pointing at a given body: copies of posts keep their source's body.
 AIGearPost* clonePost(const AIGearPost* src, DynamicBody* body) {
     if (!src) return nullptr;
@@ -111,7 +124,7 @@ AIAerodyneFM::AIAerodyneFM(const AIAerodyneFM& o)
     mainPost2 = m2.release();
     supportPost = sp.release();
     supportPost2 = sp2.release();
-    copyValues(o);
+    detail::Kernel::copyValues(*this, o);
 }
 
 AIAerodyneFM& AIAerodyneFM::operator=(const AIAerodyneFM& o) {
@@ -135,34 +148,34 @@ AIAerodyneFM& AIAerodyneFM::operator=(const AIAerodyneFM& o) {
     } else {
         supportPost2 = sp2.release();
     }
-    copyValues(o);
+    detail::Kernel::copyValues(*this, o);
     return *this;
 }
 
-void AIAerodyneFM::copyValues(const AIAerodyneFM& o) {
-    commonAoA = o.commonAoA;
-    commonAoS = o.commonAoS;
-    commonAoAValid = o.commonAoAValid;
-    commonAoSValid = o.commonAoSValid;
-    fuel = o.fuel;
-    appliedFuel = o.appliedFuel;
-    stickXCmd = o.stickXCmd;
-    stickZCmd = o.stickZCmd;
-    rudderCmd = o.rudderCmd;
-    throttleCmd = o.throttleCmd;
-    stickXPos = o.stickXPos;
-    stickZPos = o.stickZPos;
-    rudderPos = o.rudderPos;
-    throttlePos = o.throttlePos;
-    freeze = o.freeze;
-    atmosphere_ = o.atmosphere_;
-    hullReach_ = o.hullReach_;
-    hullGate_ = o.hullGate_;
-    hullRise_ = o.hullRise_;
-    hullX_ = o.hullX_;
-    hullZ_ = o.hullZ_;
-    hullYlo_ = o.hullYlo_;
-    hullYhi_ = o.hullYhi_;
+void detail::Kernel::copyValues(AIAerodyneFM& a, const AIAerodyneFM& o) {
+    a.commonAoA = o.commonAoA;
+    a.commonAoS = o.commonAoS;
+    a.commonAoAValid = o.commonAoAValid;
+    a.commonAoSValid = o.commonAoSValid;
+    a.fuel = o.fuel;
+    a.appliedFuel = o.appliedFuel;
+    a.stickXCmd = o.stickXCmd;
+    a.stickZCmd = o.stickZCmd;
+    a.rudderCmd = o.rudderCmd;
+    a.throttleCmd = o.throttleCmd;
+    a.stickXPos = o.stickXPos;
+    a.stickZPos = o.stickZPos;
+    a.rudderPos = o.rudderPos;
+    a.throttlePos = o.throttlePos;
+    a.freeze = o.freeze;
+    a.atmosphere_ = o.atmosphere_;
+    a.hullReach_ = o.hullReach_;
+    a.hullGate_ = o.hullGate_;
+    a.hullRise_ = o.hullRise_;
+    a.hullX_ = o.hullX_;
+    a.hullZ_ = o.hullZ_;
+    a.hullYlo_ = o.hullYlo_;
+    a.hullYhi_ = o.hullYhi_;
 }
 
 AIAerodyneFM::~AIAerodyneFM() {
@@ -264,16 +277,16 @@ void AIAerodyneFM::init(const AIAerodyneInit& r) {
         hullYlo_ = std::fmin(hullYlo_, std::fabs(t.y));
         hullYhi_ = std::fmax(hullYhi_, std::fabs(t.y));
     }
-    surfaceReach(mainPost1->surfaceNormal_w);
+    detail::Kernel::surfaceReach(*this, mainPost1->surfaceNormal_w);
 }
 
 // How high over the surface the hull can reach it: hullGate_ along the
 // vertical from the body origin, hullRise_ the most the plane rises within
 // the hull's reach. The normal points up.
-void AIAerodyneFM::surfaceReach(const Vec& n) {
+void detail::Kernel::surfaceReach(AIAerodyneFM& a, const Vec& n) {
     if (!(n.y > 0.0)) return;
-    hullGate_ = hullReach_ * Math::length(n) / n.y;
-    hullRise_ = hullReach_ * std::sqrt(n.x * n.x + n.z * n.z) / n.y;
+    a.hullGate_ = a.hullReach_ * Math::length(n) / n.y;
+    a.hullRise_ = a.hullReach_ * std::sqrt(n.x * n.x + n.z * n.z) / n.y;
 }
 
 void AIAerodyneFM::setAtmosphere(Weather::IAtmosphere* a) {
@@ -292,18 +305,6 @@ bool AIAerodyneFM::placeable(const Vec& pos, const Vec& vel, float yaw, float pi
     return finite(pos) && finite(vel) && std::isfinite(yaw) && std::isfinite(pitch) && std::isfinite(roll);
 }
 
-Vec AIAerodyneFM::boundedPosition(const Vec& p) { return limited(p, kMaxCoordinate); }
-// A speed beyond the bound keeps its direction. Components are limited first,
-// so that an infinite one (a turning deck's term may overflow) gives no NaN.
-Vec AIAerodyneFM::boundedVelocity(const Vec& v) {
-    // Within the bound (the usual case) nothing below would change v: its
-    // components are then within it too, and the root of this very sum is the
-    // speed tested below.
-    if (v.x * v.x + v.y * v.y + v.z * v.z <= kMaxSpeed * kMaxSpeed) return v;
-    const Vec c = limited(v, kMaxSpeed);
-    const double speed = Math::length(c);
-    return speed > kMaxSpeed ? c * (kMaxSpeed / speed) : c;
-}
 
 void AIAerodyneFM::setPositionState(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
     if (!placeable(pos, vel, yaw, pitch, roll)) return;
@@ -320,22 +321,28 @@ void AIAerodyneFM::initAirStart(const Vec& pos, const Vec& vel, float yaw, float
     setPositionState(pos, vel, yaw, pitch, roll);
 }
 
-void AIAerodyneFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) { placeOnGear(pos, yaw, vel); }
+void AIAerodyneFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) {
+    detail::Kernel::placeOnGear(*this, pos, yaw, vel);
+}
 
 // Both ground starts place the body the same way; the helicopter's overrides
 // differ, so neither may reach the other through the virtual call.
-void AIAerodyneFM::initColdStart(const Vec& pos, float yaw, const Vec& vel) { placeOnGear(pos, yaw, vel); }
+void AIAerodyneFM::initColdStart(const Vec& pos, float yaw, const Vec& vel) {
+    detail::Kernel::placeOnGear(*this, pos, yaw, vel);
+}
 
-void AIAerodyneFM::placeOnGear(const Vec& pos, float yaw, const Vec& vel) {
-    if (!placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
-    DynamicState s = body->getDynamicState();
+void detail::Kernel::placeOnGear(AIAerodyneFM& a, const Vec& pos, float yaw, const Vec& vel) {
+    if (!AIAerodyneFM::placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
+    DynamicState s = a.body->getDynamicState();
     s.position = boundedPosition(pos);
     s.velocity = boundedVelocity(vel);
     s.yaw = yaw;
     // Main and support wheels, struts extended, on a level surface together.
-    const double q = (mainPost1->pos_l.y - supportPost->pos_l.y) / (supportPost->pos_l.x - mainPost1->pos_l.x);
+    const AIGearPost& m = *a.mainPost1;
+    const AIGearPost& g = *a.supportPost;
+    const double q = (m.pos_l.y - g.pos_l.y) / (g.pos_l.x - m.pos_l.x);
     s.pitch = Portable::atan(float(q));
-    body->init(s);
+    a.body->init(s);
 }
 
 // The ground the host reports is checked before any of it is stored: a
@@ -366,7 +373,7 @@ bool detail::Kernel::checkSurfaceFully(double& height, Vec& normal, Vec& velocit
         }
     }
     if (!(normal.y > 0.0)) normal = Vec(0.0, 1.0, 0.0);
-    velocity = AIAerodyneFM::boundedVelocity(velocity);
+    velocity = boundedVelocity(velocity);
     return true;
 }
 
@@ -376,11 +383,11 @@ void AIAerodyneFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec s
     detail::Kernel::storeSurface(*this, height, normal, velocity, surfaceCenter_w, surfaceYawRate);
 }
 
-void AIAerodyneFM::turnSurface(const Vec& surfaceCenter_w, float surfaceYawRate) {
-    // A turning deck moves each contact point at omega x d, omega along +y.
-    AIGearPost* posts[4] = {mainPost1, mainPost2, supportPost, supportPost2};
-    const Vec B = body->position_w;
-    const Math::Matrix<3, float> M = body->getOrientation();
+// A turning deck moves each contact point at omega x d, omega along +y.
+void detail::Kernel::turnSurface(AIAerodyneFM& a, const Vec& surfaceCenter_w, float surfaceYawRate) {
+    AIGearPost* posts[4] = {a.mainPost1, a.mainPost2, a.supportPost, a.supportPost2};
+    const Vec B = a.body->position_w;
+    const Math::Matrix<3, float> M = a.body->getOrientation();
     const double w = double(surfaceYawRate);
     for (AIGearPost* p : posts) {
         if (!p) continue;

@@ -283,15 +283,6 @@ protected:
     AIFreezeState freeze;
 
 private:
-    // storeSurface's part for a turning deck: each leg's surface velocity
-    // gains the deck's turn at its wheel point.
-    void turnSurface(const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
-    void copyValues(const AIAerodyneFM& o);
-    static Math::Vector<3, double> boundedPosition(const Math::Vector<3, double>& p);
-    static Math::Vector<3, double> boundedVelocity(const Math::Vector<3, double>& v);
-    void surfaceReach(const Math::Vector<3, double>& normal);
-    void placeOnGear(const Math::Vector<3, double>& pos, float yaw, const Math::Vector<3, double>& vel);
-
     Weather::IAtmosphere* atmosphere_;  // what every part of the model queries
     // The airframe's upper hull points (the strut tops mirrored over the body
     // origin, fore and aft) lie within hullReach_ of it, m, with |x| <= hullX_,

@@ -97,10 +97,20 @@ struct Kernel {
                              const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
     static bool checkSurfaceFully(double& height, Math::Vector<3, double>& normal, Math::Vector<3, double>& velocity,
                                   const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
+    // How high over the surface the hull can reach it (the normal points up).
+    static void surfaceReach(AIAerodyneFM& a, const Math::Vector<3, double>& normal);
+    // A turning deck: each leg's surface velocity gains the turn at its wheel.
+    static void turnSurface(AIAerodyneFM& a, const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
     // Stores a checked surface in every leg.
     static void storeSurface(AIAerodyneFM& a, double height, const Math::Vector<3, double>& normal,
                              const Math::Vector<3, double>& velocity, const Math::Vector<3, double>& surfaceCenter_w,
                              float surfaceYawRate);
+
+    // ---- the aerodyne's set-up (AIAerodyneFM.cpp)
+    static void copyValues(AIAerodyneFM& a, const AIAerodyneFM& o);
+    // A ground start: pitched so that main and support wheels touch together.
+    static void placeOnGear(AIAerodyneFM& a, const Math::Vector<3, double>& pos, float yaw,
+                            const Math::Vector<3, double>& vel);
 
     // ---- memory
     static void prefetchAerodyneParts(const AIAerodyneFM& a);
@@ -247,7 +257,7 @@ inline void Kernel::storeSurface(AIAerodyneFM& a, double height, const Math::Vec
                                  const Math::Vector<3, double>& velocity,
                                  const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate) {
     if (!(normal == a.mainPost1->surfaceNormal_w))
-        a.surfaceReach(normal);
+        surfaceReach(a, normal);
     const Math::Vector<3, double> n = normal;
     const Math::Vector<3, double> v = velocity;
     const auto put = [height, &n, &v](AIGearPost& p) {
@@ -261,7 +271,7 @@ inline void Kernel::storeSurface(AIAerodyneFM& a, double height, const Math::Vec
     if (a.supportPost2)
         put(*a.supportPost2);
     if (surfaceYawRate != 0.0f)
-        a.turnSurface(surfaceCenter_w, surfaceYawRate);
+        turnSurface(a, surfaceCenter_w, surfaceYawRate);
 }
 
 }  // namespace detail
