@@ -301,13 +301,13 @@ void AIAerodyneFM::setAtmosphere(Weather::IAtmosphere* a) {
 
 // A placement with a NaN or an infinity in it is refused: the body stays
 // where it was. Finite values are limited to the placement bounds.
-bool AIAerodyneFM::placeable(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
+bool detail::Kernel::placeable(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
     return finite(pos) && finite(vel) && std::isfinite(yaw) && std::isfinite(pitch) && std::isfinite(roll);
 }
 
 
 void AIAerodyneFM::setPositionState(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
-    if (!placeable(pos, vel, yaw, pitch, roll)) return;
+    if (!detail::Kernel::placeable(pos, vel, yaw, pitch, roll)) return;
     DynamicState s = body->getDynamicState();
     s.position = boundedPosition(pos);
     s.velocity = boundedVelocity(vel);
@@ -332,7 +332,7 @@ void AIAerodyneFM::initColdStart(const Vec& pos, float yaw, const Vec& vel) {
 }
 
 void detail::Kernel::placeOnGear(AIAerodyneFM& a, const Vec& pos, float yaw, const Vec& vel) {
-    if (!AIAerodyneFM::placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
+    if (!placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
     DynamicState s = a.body->getDynamicState();
     s.position = boundedPosition(pos);
     s.velocity = boundedVelocity(vel);
@@ -533,18 +533,18 @@ Vec AIAerodyneFM::calcGFactor() const {
                a.z / kGFactorDivisor + double(MT[1][2]));
 }
 
-const AIGearPost* AIAerodyneFM::gearByIndex(int gear) const {
+const AIGearPost* detail::Kernel::gearByIndex(const AIAerodyneFM& a, int gear) {
     switch (gear) {
-        case 0: return supportPost;
-        case 1: return mainPost1;
-        case 2: return mainPost2;
+        case 0: return a.supportPost;
+        case 1: return a.mainPost1;
+        case 2: return a.mainPost2;
         default: return nullptr;
     }
 }
 
 const AIGearPost* AIAerodyneFM::getGearPost(int index) const {
     if (index >= 0 && index <= 2)
-        return gearByIndex(index);
+        return detail::Kernel::gearByIndex(*this, index);
     if (index == 3)
         return supportPost2;
     // The tail skid belongs to the helicopter. No virtual slot may be added
@@ -558,12 +558,12 @@ const AIGearPost* AIAerodyneFM::getGearPost(int index) const {
 double AIAerodyneFM::getEngineRelativeRPM(int) const { return 0.0; }
 
 double AIAerodyneFM::getStrutCompression(int gear) const {
-    const AIGearPost* p = gearByIndex(gear);
+    const AIGearPost* p = detail::Kernel::gearByIndex(*this, gear);
     return p ? p->getStrutCompression() : 0.0;
 }
 
 double AIAerodyneFM::getWheelRotationPhase(int gear) const {
-    const AIGearPost* p = gearByIndex(gear);
+    const AIGearPost* p = detail::Kernel::gearByIndex(*this, gear);
     return p ? p->getWheelRotationPhase() : 0.0;
 }
 

@@ -267,7 +267,7 @@ void AIHelicopterFM::partsFollowAtmosphere() {
 // ---------------------------------------------------------------- start modes, surface, power
 
 void AIHelicopterFM::initAirStart(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
-    if (!placeable(pos, vel, yaw, pitch, roll)) return;
+    if (!detail::Kernel::placeable(pos, vel, yaw, pitch, roll)) return;
     setPositionState(pos, vel, yaw, pitch, roll);
     // The warm-up needs the rotor's height here, over the ground the legs
     // know (the last one reported, or height 0 before any report), not the
@@ -283,7 +283,7 @@ void AIHelicopterFM::initAirStart(const Vec& pos, const Vec& vel, float yaw, flo
 }
 
 void AIHelicopterFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) {
-    if (!placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
+    if (!detail::Kernel::placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
     AIAerodyneFM::initHotStart(pos, yaw, vel);
     for (std::uint32_t i = 0; i < enginesNum; ++i) {
         engines[i]->mode = 1;
@@ -294,7 +294,7 @@ void AIHelicopterFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) {
 }
 
 void AIHelicopterFM::initColdStart(const Vec& pos, float yaw, const Vec& vel) {
-    if (!placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
+    if (!detail::Kernel::placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
     AIAerodyneFM::initColdStart(pos, yaw, vel);
     rotor->brake = true;
 }

@@ -250,12 +250,6 @@ protected:
     friend struct detail::Kernel;  // the step's stages (src/kernel/)
     void doSimulate() override;
 
-    // The post with a host gear index, or null.
-    const AIGearPost* gearByIndex(int gear) const;
-    // Every argument of a placement is finite.
-    static bool placeable(const Math::Vector<3, double>& pos, const Math::Vector<3, double>& vel, float yaw,
-                          float pitch, float roll);
-
     // --- owned parts
     DynamicBody* body;         // the rigid body
     AIGearPost* mainPost1;     // main leg at z = -|z|; gear index 1

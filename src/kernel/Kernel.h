@@ -106,7 +106,12 @@ struct Kernel {
                              const Math::Vector<3, double>& velocity, const Math::Vector<3, double>& surfaceCenter_w,
                              float surfaceYawRate);
 
-    // ---- the aerodyne's set-up (AIAerodyneFM.cpp)
+    // ---- the aerodyne's set-up and read-outs (AIAerodyneFM.cpp)
+    // Every argument of a placement is finite.
+    static bool placeable(const Math::Vector<3, double>& pos, const Math::Vector<3, double>& vel, float yaw,
+                          float pitch, float roll);
+    // The post with a host gear index (0 support, 1 and 2 main), or null.
+    static const AIGearPost* gearByIndex(const AIAerodyneFM& a, int gear);
     static void copyValues(AIAerodyneFM& a, const AIAerodyneFM& o);
     // A ground start: pitched so that main and support wheels touch together.
     static void placeOnGear(AIAerodyneFM& a, const Math::Vector<3, double>& pos, float yaw,
