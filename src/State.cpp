@@ -851,18 +851,25 @@ constexpr std::size_t kFleetCountBytes = 8;
 }  // namespace
 
 template <class Model>
-std::vector<std::uint8_t> ModelFleet<Model>::saveState() const {
+std::size_t ModelFleet<Model>::saveState(std::uint8_t* buffer, std::size_t capacity) const {
     std::size_t total = kHeaderBytes + kFleetCountBytes + kCrcBytes;
     for (const Model& m : models_)
         total += Tobrin::saveState(m, nullptr, 0);
-    std::vector<std::uint8_t> out(total);
-    std::uint8_t* p = out.data();
-    writeHeader(p, fleetKind<Model>(), total);
-    put64(p + kHeaderBytes, models_.size());
-    p += kHeaderBytes + kFleetCountBytes;
+    if (!buffer || capacity < total)
+        return total;
+    writeHeader(buffer, fleetKind<Model>(), total);
+    put64(buffer + kHeaderBytes, models_.size());
+    std::uint8_t* p = buffer + kHeaderBytes + kFleetCountBytes;
     for (const Model& m : models_)
-        p += Tobrin::saveState(m, p, std::size_t(out.data() + total - p));
-    put32(out.data() + total - kCrcBytes, crc32(out.data(), total - kCrcBytes));
+        p += Tobrin::saveState(m, p, std::size_t(buffer + total - p));
+    put32(buffer + total - kCrcBytes, crc32(buffer, total - kCrcBytes));
+    return total;
+}
+
+template <class Model>
+std::vector<std::uint8_t> ModelFleet<Model>::saveState() const {
+    std::vector<std::uint8_t> out(saveState(nullptr, 0));
+    saveState(out.data(), out.size());
     return out;
 }
 
@@ -926,6 +933,8 @@ void ModelFleet<Model>::restoreState(const std::uint8_t* data, std::size_t size)
 
 template std::vector<std::uint8_t> ModelFleet<AIAerodyneFM>::saveState() const;
 template std::vector<std::uint8_t> ModelFleet<AIHelicopterFM>::saveState() const;
+template std::size_t ModelFleet<AIAerodyneFM>::saveState(std::uint8_t*, std::size_t) const;
+template std::size_t ModelFleet<AIHelicopterFM>::saveState(std::uint8_t*, std::size_t) const;
 template void ModelFleet<AIAerodyneFM>::restoreState(const std::uint8_t*, std::size_t);
 template void ModelFleet<AIHelicopterFM>::restoreState(const std::uint8_t*, std::size_t);
 

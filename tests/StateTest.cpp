@@ -341,6 +341,23 @@ TEST(State, LayoutOfTheHeader) {
     EXPECT_EQ(b, s);
 }
 
+// The size follows docs/state-format.md part by part: a field added to a
+// list without a new format version shows here.
+TEST(State, SizeFollowsTheDocumentedLayout) {
+    constexpr std::size_t leg = 268, engine = 278, blade = 8;
+    EXPECT_EQ(saveState(AIAerodyneFM()).size(), 21 + 495 + 3 * leg);
+    AIAerodyneInit pair;
+    pair.supportGearPos_l.z = 0.9;
+    EXPECT_EQ(saveState(AIAerodyneFM(pair, 0.006)).size(), 21 + 495 + 4 * leg);
+    EXPECT_EQ(saveState(AIHelicopterFM()).size(), 29u + 1001 + 4 * leg + 2 * engine + 6 * blade);
+    EXPECT_EQ(saveState(AIHelicopterFM()).size(), 2706u);
+    AIHelicopterInit r;
+    r.enginesNum = 3;
+    r.bladesNum = 4;
+    r.supportGearPos_l = Vec(-6.0, -1.5, 0.0);  // a tail wheel: no skid
+    EXPECT_EQ(saveState(AIHelicopterFM(r)).size(), 29u + 1001 + 3 * leg + 3 * engine + 4 * blade);
+}
+
 // CRC-32 as zlib computes it, bit by bit: the library's checksum is this one.
 std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
     std::uint32_t c = 0xFFFFFFFFu;

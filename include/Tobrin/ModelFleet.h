@@ -189,6 +189,9 @@ public:
     // not part of a fleet's state: a fleet restored and stepped on another
     // thread count flies the same bits.
     std::vector<std::uint8_t> saveState() const;
+    // The same into a buffer of the caller's, as Tobrin::saveState does for
+    // a model: returns the size, writes only if capacity holds it all.
+    std::size_t saveState(std::uint8_t* buffer, std::size_t capacity) const;
     void restoreState(const std::uint8_t* data, std::size_t size);
 
     // Starts the threads that the next calls run on, as simulate(dt, threads)

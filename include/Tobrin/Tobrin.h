@@ -22,3 +22,4 @@
 #include "Tobrin/ModelFleet.h"
 #include "Tobrin/AerodyneFleet.h"
 #include "Tobrin/HelicopterFleet.h"
+#include "Tobrin/State.h"
