@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Module.h"
+#include "Snapshots.h"
 #include "Tobrin/AerodyneFleet.h"
 #include "Tobrin/HelicopterFleet.h"
 
@@ -175,6 +176,7 @@ void defineFleets(py::module_& m) {
           }),
           py::arg("n"), py::arg("init") = py::none(), "n helicopters, each built as AIHelicopterFM(init) is.");
     defineCommon<HelicopterFleet, AIHelicopterFM>(h);
+    defineFleetState(h);
     h.def(
         "rotor_relative_rpm", [](const HelicopterFleet& f) { return output(f, 1, &HelicopterFleet::rotorRelativeRPM); },
         "Rotor speed of each helicopter, 1 at nominal, a new array (n,).");
@@ -188,6 +190,7 @@ void defineFleets(py::module_& m) {
           py::arg("n"), py::arg("init") = py::none(), py::arg("step") = 0.006,
           "n aerodynes, each built as AIAerodyneFM(init, step) is.");
     defineCommon<AerodyneFleet, AIAerodyneFM>(a);
+    defineFleetState(a);
 }
 
 }  // namespace tobrin_py

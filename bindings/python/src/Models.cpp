@@ -7,6 +7,7 @@
 
 #include "Convert.h"
 #include "Module.h"
+#include "Snapshots.h"
 #include "Tobrin/AIAerodyneFM.h"
 #include "Tobrin/AIHelicopterFM.h"
 
@@ -53,6 +54,7 @@ void defineModels(py::module_& m) {
           "init: an AIAerodyneInit (None: the defaults); step: the first step's length, s (one that is not "
           "positive and finite gives 0.006).");
     defineCopy(a);
+    defineModelState(a);
     a.def("init", &A::init, py::arg("record"),
           "Loads a record into the body (mass, inertia, mass centre; position and attitude reset) and sizes the "
           "gear so that the static load compresses every leg to half its stroke.")
@@ -157,6 +159,7 @@ void defineModels(py::module_& m) {
               [](const py::object& init) { return init.is_none() ? new H() : new H(record<AIHelicopterInit>(init)); }),
           py::arg("init") = py::none(), "init: an AIHelicopterInit (None: the defaults, a 7 t twin).");
     defineCopy(h);
+    defineModelState(h);
     h.def("init", &H::init, py::arg("record"),
           "Re-initialises the whole helicopter from a record. A negative blade count raises MemoryError.")
         .def("set_rotor_fixed", &H::setRotorFixed, py::arg("fixed"), "Holds the rotor still (True) or releases it.")
