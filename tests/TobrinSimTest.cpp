@@ -3,6 +3,9 @@
 // telemetry and plot pieces must say what they claim.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,8 +20,10 @@
 #include "Ground.h"
 #include "Plot.h"
 #include "Scenario.h"
+#include "StateFile.h"
 #include "Telemetry.h"
 #include "Tobrin/AIAerodyneFM.h"
+#include "Tobrin/State.h"
 #include "common/Placement.h"
 
 using namespace TobrinSim;
@@ -239,6 +244,98 @@ TEST(TobrinSimRun, OutcomeChecksSayWhatWentWrong) {
             said = said || f.find(c.reason) != std::string::npos;
         EXPECT_TRUE(said) << c.reason << " not in\n" << failures(o);
     }
+}
+
+// A snapshot taken at --at comes from the first frame at or past it; one
+// taken at 0 is the aircraft as set up, so a run started from it is the
+// plain run to the bit; one of the other kind fails the run before its start.
+TEST(TobrinSimRun, SnapshotsAreTakenAtTheirFrameAndStartARun) {
+    RunConfig cfg;
+    cfg.quick = true;
+    std::vector<std::uint8_t> atZero, atThree;
+    double t3 = -1.0;
+    cfg.saveAt = 0.0;
+    cfg.save = [&](const Karvex::Tobrin::AIAerodyneFM& m, double t) {
+        EXPECT_EQ(t, 0.0);
+        atZero = Karvex::Tobrin::saveState(m);
+    };
+    const Outcome plain = run(*makeScenario("damage"), cfg, nullptr);
+    ASSERT_TRUE(plain.ok) << failures(plain);
+    ASSERT_FALSE(atZero.empty());
+
+    cfg.saveAt = 3.0;
+    cfg.save = [&](const Karvex::Tobrin::AIAerodyneFM& m, double t) {
+        t3 = t;
+        atThree = Karvex::Tobrin::saveState(m);
+    };
+    run(*makeScenario("damage"), cfg, nullptr);
+    EXPECT_GE(t3, 3.0);
+    EXPECT_LT(t3, 3.0 + 1.0 / 60.0);
+    EXPECT_NE(atThree, atZero);
+
+    RunConfig resumed;
+    resumed.quick = true;
+    resumed.startState = atZero;
+    const Outcome again = run(*makeScenario("damage"), resumed, nullptr);
+    ASSERT_EQ(again.facts.size(), plain.facts.size());
+    for (std::size_t i = 0; i < plain.facts.size(); ++i)
+        EXPECT_EQ(again.facts[i].value, plain.facts[i].value) << plain.facts[i].name;
+    EXPECT_EQ(again.frames, plain.frames);
+
+    const Outcome refused = run(*makeScenario("taxi"), resumed, nullptr);
+    EXPECT_FALSE(refused.ok);
+    ASSERT_EQ(refused.failures.size(), 1u);
+    EXPECT_NE(refused.failures[0].find("refused"), std::string::npos) << refused.failures[0];
+    EXPECT_EQ(refused.frames, 0);
+}
+
+// The snapshot file appears whole or not at all: written beside the target
+// under another name, renamed over it; a discarded one leaves the old file.
+TEST(TobrinSimStateFile, WritesThroughATemporaryFileRenamedIntoPlace) {
+    char dirName[] = "/tmp/tobrin-state-XXXXXX";
+    ASSERT_NE(mkdtemp(dirName), nullptr);
+    const std::string dir = dirName, target = dir + "/a.tbst";
+    auto entries = [&] {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d))
+                if (e->d_name[0] != '.')
+                    names.push_back(e->d_name);
+            closedir(d);
+        }
+        return names;
+    };
+    std::string why;
+    std::vector<std::uint8_t> got;
+    {
+        StateFileWriter w;
+        ASSERT_TRUE(w.open(target, &why)) << why;
+        EXPECT_EQ(entries().size(), 1u) << "the temporary file only";
+        ASSERT_TRUE(w.commit({1, 2, 3}, &why)) << why;
+    }
+    ASSERT_TRUE(readStateFile(target, got, &why)) << why;
+    EXPECT_EQ(got, (std::vector<std::uint8_t>{1, 2, 3}));
+    {
+        StateFileWriter w;
+        ASSERT_TRUE(w.open(target, &why));
+        EXPECT_EQ(entries().size(), 2u);
+    }  // never committed
+    EXPECT_EQ(entries(), std::vector<std::string>{"a.tbst"});
+    ASSERT_TRUE(readStateFile(target, got, &why));
+    EXPECT_EQ(got, (std::vector<std::uint8_t>{1, 2, 3}));
+    {
+        StateFileWriter w;
+        ASSERT_TRUE(w.open(target, &why));
+        ASSERT_TRUE(w.commit({4, 5}, &why));
+    }
+    ASSERT_TRUE(readStateFile(target, got, &why));
+    EXPECT_EQ(got, (std::vector<std::uint8_t>{4, 5}));
+    EXPECT_EQ(entries(), std::vector<std::string>{"a.tbst"});
+    EXPECT_FALSE(readStateFile(dir, got, &why)) << "a directory is no snapshot";
+    EXPECT_FALSE(readStateFile(dir + "/missing", got, &why));
+    EXPECT_NE(why.find("missing"), std::string::npos);
+    std::remove(target.c_str());
+    rmdir(dir.c_str());
 }
 
 // ---------------------------------------------------------------- ground

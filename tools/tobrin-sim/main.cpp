@@ -18,7 +18,9 @@
 #include "Fleet.h"
 #include "Plot.h"
 #include "Scenario.h"
+#include "StateFile.h"
 #include "Telemetry.h"
+#include "Tobrin/State.h"
 #include "Viewers.h"
 #include "common/Scenarios.h"
 
@@ -113,6 +115,39 @@ int main(int argc, char** argv) {
     std::unique_ptr<Scenario> scenario = makeScenario(args.scenario);
     RunConfig cfg;
     cfg.rate = a.rate;
+    StateFileWriter stateFile;
+    std::string stateError;
+    double savedAt = -1.0;
+    if (!a.saveState.empty()) {
+        if (!stateFile.open(a.saveState, &stateError)) {
+            std::fprintf(stderr, "tobrin-sim: %s\n", stateError.c_str());
+            return kOutput;
+        }
+        cfg.saveAt = a.at;
+        cfg.save = [&](const Karvex::Tobrin::AIAerodyneFM& m, double t) {
+            if (stateFile.commit(Karvex::Tobrin::saveState(m), &stateError))
+                savedAt = t;
+        };
+    }
+    if (!a.loadState.empty()) {
+        std::string why;
+        if (!readStateFile(a.loadState, cfg.startState, &why)) {
+            std::fprintf(stderr, "tobrin-sim: %s\n", why.c_str());
+            return kUsage;
+        }
+        // Tried on a scratch copy of the scenario's aircraft first, so that
+        // a snapshot of another kind is a bad argument, not a failed run.
+        std::unique_ptr<Scenario> trial = makeScenario(args.scenario);
+        RunConfig plain;
+        plain.rate = a.rate;
+        trial->setUp(plain);
+        try {
+            Karvex::Tobrin::restoreState(trial->aircraft(), cfg.startState.data(), cfg.startState.size());
+        } catch (const Karvex::Tobrin::StateError& e) {
+            std::fprintf(stderr, "tobrin-sim: --load-state %s: %s\n", a.loadState.c_str(), e.what());
+            return kUsage;
+        }
+    }
     Recorder recorder(args.quiet, csv.isOpen() ? &csv : nullptr, !a.plot.empty());
     ViewerSession viewers;
     std::string why;
@@ -137,6 +172,19 @@ int main(int argc, char** argv) {
     for (const std::string& f : out.failures)
         std::fprintf(stderr, "tobrin-sim: %s: %s\n", scenario->name(), f.c_str());
 
+    if (!a.saveState.empty()) {
+        if (savedAt >= 0.0) {
+            std::printf("state: %s (at t = %.3f s)\n", a.saveState.c_str(), savedAt);
+        } else {
+            if (stateError.empty()) {
+                char b[96];
+                std::snprintf(b, sizeof b, "the run ended at %.2f s, before --at %g s: ", out.simulatedSeconds, a.at);
+                stateError = b + std::string("no snapshot written to ") + a.saveState;
+            }
+            std::fprintf(stderr, "tobrin-sim: %s\n", stateError.c_str());
+            status = status == kPassed ? kOutput : status;
+        }
+    }
     if (!viewers.finish(&why)) {
         std::fprintf(stderr, "tobrin-sim: %s\n", why.c_str());
         status = status == kPassed ? kOutput : status;
