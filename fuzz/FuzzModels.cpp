@@ -36,6 +36,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "support/AllocationCounter.h"
 
@@ -653,9 +654,9 @@ private:
                 s.heli = h.get();
                 s.m.reset(h.release());
                 s.emptyMass = r.emptyMass;
-            } catch (const std::bad_array_new_length&) {
+            } catch (const std::invalid_argument&) {
                 // A count beyond the bounds: the one exception the library throws.
-                FUZZ_CHECK(countsRefused(r.bladesNum, r.enginesNum), "bad_array_new_length for counts in bounds");
+                FUZZ_CHECK(countsRefused(r.bladesNum, r.enginesNum), "invalid_argument for counts in bounds");
                 return;
             }
         } else {
@@ -739,8 +740,8 @@ private:
                     try {
                         s.heli->init(r);
                         s.emptyMass = r.emptyMass;
-                    } catch (const std::bad_array_new_length&) {
-                        FUZZ_CHECK(countsRefused(r.bladesNum, r.enginesNum), "bad_array_new_length for counts in bounds");
+                    } catch (const std::invalid_argument&) {
+                        FUZZ_CHECK(countsRefused(r.bladesNum, r.enginesNum), "invalid_argument for counts in bounds");
                         break;
                     }
                 } else {

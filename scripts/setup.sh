@@ -23,6 +23,10 @@ for arg in "$@"; do
     --package)
       command -v pkg-config >/dev/null 2>&1 || need+=(pkgconf)
       command -v dpkg-shlibdeps >/dev/null 2>&1 || need+=(dpkg-dev) ;;
+    --cross)  # the digest check on other compilers and machines (check-determinism.sh)
+      command -v clang++ >/dev/null 2>&1 || need+=(clang)
+      command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 || need+=(g++-aarch64-linux-gnu)
+      command -v qemu-aarch64 >/dev/null 2>&1 || need+=(qemu-user) ;;
     --fuzz)
       command -v clang++ >/dev/null 2>&1 || need+=(clang)
       ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev) ;;

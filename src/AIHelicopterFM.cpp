@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "Tobrin/AttitudeMatrix.h"
 
@@ -262,8 +263,12 @@ void AIHelicopterFM::init(const AIHelicopterInit& r) {
     rotorIF = 1.0;
 }
 
+// The messages name the fields as the C and Python records spell them, the
+// way most hosts that see the message wrote them.
 void AIHelicopterFM::checkCounts(const AIHelicopterInit& r) {
-    if (r.bladesNum < 0 || r.bladesNum > kMaxBlades || r.enginesNum > kMaxEngines) throw std::bad_array_new_length();
+    if (r.bladesNum < 0) throw std::invalid_argument("blades_num: a negative number of blades");
+    if (r.bladesNum > kMaxBlades) throw std::invalid_argument("blades_num: more than 100 blades");
+    if (r.enginesNum > kMaxEngines) throw std::invalid_argument("engines_num: more than 64 engines");
 }
 
 void AIHelicopterFM::setAtmosphere(Weather::IAtmosphere* a) {

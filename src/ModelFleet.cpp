@@ -1,7 +1,9 @@
 #include "Tobrin/ModelFleet.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "WorkerPool.h"
 
@@ -26,12 +28,26 @@ void store(double* out, std::size_t i, const Vec& v) {
 
 template <class Model>
 ModelFleet<Model>::ModelFleet() = default;
+// The busy flag stays with each fleet: a moved fleet is one no call runs on.
 template <class Model>
-ModelFleet<Model>::ModelFleet(ModelFleet&&) noexcept = default;
+ModelFleet<Model>::ModelFleet(ModelFleet&& other) noexcept
+    : models_(std::move(other.models_)), pool_(std::move(other.pool_)) {}
 template <class Model>
-ModelFleet<Model>& ModelFleet<Model>::operator=(ModelFleet&&) noexcept = default;
+ModelFleet<Model>& ModelFleet<Model>::operator=(ModelFleet&& other) noexcept {
+    models_ = std::move(other.models_);
+    pool_ = std::move(other.pool_);
+    return *this;
+}
 template <class Model>
 ModelFleet<Model>::~ModelFleet() = default;
+
+template <class Model>
+void ModelFleet<Model>::enter() const {
+    if (busy_.exchange(true, std::memory_order_acquire))
+        throw std::logic_error(
+            "fleet call refused: another call on this fleet is running (from simulate's callback, or from another "
+            "thread)");
+}
 
 template <class Model>
 unsigned ModelFleet<Model>::threads() const {
@@ -40,6 +56,12 @@ unsigned ModelFleet<Model>::threads() const {
 
 template <class Model>
 void ModelFleet<Model>::setThreads(unsigned threads) {
+    const Busy busy(*this);
+    startThreads(threads);
+}
+
+template <class Model>
+void ModelFleet<Model>::startThreads(unsigned threads) {
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t n = models_.size();

@@ -852,6 +852,7 @@ constexpr std::size_t kFleetCountBytes = 8;
 
 template <class Model>
 std::size_t ModelFleet<Model>::saveState(std::uint8_t* buffer, std::size_t capacity) const {
+    const Busy busy(*this);
     std::size_t total = kHeaderBytes + kFleetCountBytes + kCrcBytes;
     for (const Model& m : models_)
         total += Tobrin::saveState(m, nullptr, 0);
@@ -875,6 +876,7 @@ std::vector<std::uint8_t> ModelFleet<Model>::saveState() const {
 
 template <class Model>
 void ModelFleet<Model>::restoreState(const std::uint8_t* data, std::size_t size) {
+    const Busy busy(*this);
     const Header head = checkEnvelope(data, size, true);
     if (head.kind != fleetKind<Model>())
         throw StateError(std::string("snapshot of ") + kindName(head.kind) + " cannot be restored into " +

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -182,9 +183,9 @@ TEST(AIHelicopterFM, SupportLegsCastorAndOnlyANoseWheelAheadOfTheOriginGetsATail
 TEST(AIHelicopterFM, NegativeBladeCountFailsCleanly) {
     AIHelicopterInit bad;
     bad.bladesNum = -1;
-    EXPECT_THROW({ AIHelicopterFM h(bad); }, std::bad_array_new_length);
+    EXPECT_THROW({ AIHelicopterFM h(bad); }, std::invalid_argument);
     Probe h;
-    EXPECT_THROW(h.init(bad), std::bad_array_new_length);
+    EXPECT_THROW(h.init(bad), std::invalid_argument);
     // The model is left whole and usable.
     EXPECT_EQ(h.getEnginesNum(), 2u);
     airStart(h);

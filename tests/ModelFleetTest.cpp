@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <utility>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -322,6 +325,70 @@ TYPED_TEST(ModelFleetTest, CallbackExceptionIsRethrownToTheCaller) {
         EXPECT_THROW(fleet.simulate(kFrame, threads, thrower), std::runtime_error) << threads;
         fleet.simulate(kFrame, threads);
     }
+}
+
+// A callback that calls back into its own fleet is refused: setThreads would
+// free the threads under the running job, simulate would step aircraft
+// twice, an array call would hand a second job to busy threads. The refusal
+// ends that call as any exception from the callback does, and the fleet
+// takes calls again afterwards, on the same threads as before.
+TYPED_TEST(ModelFleetTest, ACallBackIntoTheFleetFromItsCallbackIsRefused) {
+    using Model = typename Traits<TypeParam>::Model;
+    TypeParam fleet(kAircraft);
+    std::vector<double> values(3 * kAircraft, 1.0);
+    const std::vector<std::pair<const char*, std::function<void()>>> reentries = {
+        {"setThreads(1)", [&] { fleet.setThreads(1); }},
+        {"setThreads(4)", [&] { fleet.setThreads(4); }},
+        {"simulate", [&] { fleet.simulate(kFrame, 1); }},
+        {"simulateFrames", [&] { fleet.simulateFrames(kFrame, 2, 3, [](std::size_t, Model&) {}); }},
+        {"setFuel", [&] { fleet.setFuel(values.data()); }},
+        {"positions", [&] { fleet.positions(values.data()); }},
+    };
+    for (unsigned threads : {1u, 3u})
+        for (const auto& r : reentries) {
+            std::vector<int> calls(kAircraft, 0);
+            auto callback = [&](std::size_t i, Model&) {
+                ++calls[i];
+                if (i == 2)
+                    r.second();
+            };
+            EXPECT_THROW(fleet.simulate(kFrame, threads, callback), std::logic_error) << r.first << ", " << threads;
+            EXPECT_EQ(fleet.threads(), threads) << r.first;
+            // Usable again: every aircraft gets its callback once per frame.
+            std::fill(calls.begin(), calls.end(), 0);
+            fleet.simulateFrames(kFrame, 2, threads, [&calls](std::size_t i, Model&) { ++calls[i]; });
+            EXPECT_EQ(calls, std::vector<int>(kAircraft, 2)) << r.first << ", " << threads;
+            fleet.setThreads(2);
+        }
+}
+
+// A call from another thread while one runs is refused rather than handed
+// to threads that are busy; the running call is not disturbed.
+TYPED_TEST(ModelFleetTest, ACallFromAnotherThreadWhileOneRunsIsRefused) {
+    using Model = typename Traits<TypeParam>::Model;
+    TypeParam fleet(kAircraft);
+    std::vector<double> fuel(kAircraft, 300.0);
+    std::atomic<int> other{0};  // 1 refused, 2 accepted
+    std::thread intruder;
+    fleet.simulate(kFrame, 2, [&](std::size_t i, Model&) {
+        if (i != 0)
+            return;
+        intruder = std::thread([&] {
+            try {
+                fleet.setFuel(fuel.data());
+                other = 2;
+            } catch (const std::logic_error&) {
+                other = 1;
+            }
+        });
+        while (other == 0)
+            std::this_thread::yield();
+    });
+    intruder.join();
+    EXPECT_EQ(other, 1);
+    EXPECT_EQ(fleet.model(0).getFuel(), 0.0);  // not touched
+    fleet.setFuel(fuel.data());
+    EXPECT_EQ(fleet.model(kAircraft - 1).getFuel(), 300.0);
 }
 
 // Calls that follow each other closely reach workers that are still awake,

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "Halvek/Atmosphere.h"
 #include "Halvek/DynamicBody.h"
@@ -85,16 +86,17 @@ TEST(Robustness, AerodyneBuiltWithAnUnusableStepStartsAtTheNearGroundStep) {
     EXPECT_EQ(AIAerodyneFM(0.01).step, 0.01);
 }
 
-// A negative blade count must fail with the array-length exception in every
-// build. Compiled with clang, new double[n] for n < 0 asked operator new[] for
-// SIZE_MAX bytes instead: a bad_alloc, or under the address sanitizer an abort.
+// A negative blade count must be refused as a bad record in every build, not
+// reach new[]: compiled with clang, new double[n] for n < 0 asked operator
+// new[] for SIZE_MAX bytes: a bad_alloc, or under the address sanitizer an
+// abort.
 // The failure leaves a model that init was called on as it was.
-TEST(Robustness, NegativeBladeCountFailsWithTheArrayLengthExceptionAndChangesNothing) {
+TEST(Robustness, NegativeBladeCountIsRefusedAsABadRecordAndChangesNothing) {
     for (int blades : {-1, INT_MIN}) {
         AIHelicopterInit bad;
         bad.bladesNum = blades;
         bad.enginesNum = 3;
-        EXPECT_THROW({ AIHelicopterFM h(bad); }, std::bad_array_new_length) << blades;
+        EXPECT_THROW({ AIHelicopterFM h(bad); }, std::invalid_argument) << blades;
 
         const AIHelicopterInit r;
         AIHelicopterFM h(r);
@@ -102,7 +104,7 @@ TEST(Robustness, NegativeBladeCountFailsWithTheArrayLengthExceptionAndChangesNot
         TobrinTest::fly(h, 1.0);
         const Vec position = h.getPosition();
         const double rpm = h.getRotorRPM();
-        EXPECT_THROW(h.init(bad), std::bad_array_new_length) << blades;
+        EXPECT_THROW(h.init(bad), std::invalid_argument) << blades;
         EXPECT_EQ(h.getEnginesNum(), 2u);
         EXPECT_EQ(h.getPosition(), position);
         EXPECT_EQ(h.getRotorRPM(), rpm);
@@ -563,8 +565,10 @@ TEST(Robustness, AnAirframeStaysOnTheSurface) {
 }
 
 // enginesNum = 100000000 took 20 s and 31 GB before it failed. Counts beyond
-// 64 engines or 100 blades are refused before anything is allocated, with
-// the one exception the library throws, and init leaves the model as it was.
+// 64 engines or 100 blades are refused before anything is allocated, as a bad
+// record whose message names the field and its bound (not as a failed
+// allocation, which std::bad_array_new_length was), and init leaves the model
+// as it was.
 // (A thousand blades, a solidity near 12, made the rotor's thrust react so
 // strongly to the body's motion that the flight diverged in air three times
 // as dense as at sea level or in a 30 m/s wind: refused, not flown.)
@@ -572,14 +576,26 @@ TEST(Robustness, CountsBeyondTheBoundsAreRefusedBeforeAnythingIsAllocated) {
     const struct {
         std::uint32_t engines;
         int blades;
-    } refused[] = {{100000000u, 6}, {65u, 6}, {UINT32_MAX, 6}, {2u, 100000000}, {2u, 101}, {2u, INT_MAX}};
+        const char* message;
+    } refused[] = {{100000000u, 6, "engines_num: more than 64 engines"},
+                   {65u, 6, "engines_num: more than 64 engines"},
+                   {UINT32_MAX, 6, "engines_num: more than 64 engines"},
+                   {2u, 100000000, "blades_num: more than 100 blades"},
+                   {2u, 101, "blades_num: more than 100 blades"},
+                   {2u, INT_MAX, "blades_num: more than 100 blades"},
+                   {2u, -6, "blades_num: a negative number of blades"}};
     for (const auto& k : refused) {
         AIHelicopterInit r;
         r.enginesNum = k.engines;
         r.bladesNum = k.blades;
-        EXPECT_THROW({ AIHelicopterFM h(r); }, std::bad_array_new_length) << k.engines << " " << k.blades;
+        try {
+            AIHelicopterFM h(r);
+            ADD_FAILURE() << "accepted " << k.engines << " " << k.blades;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), k.message);
+        }
         AIHelicopterFM h;
-        EXPECT_THROW(h.init(r), std::bad_array_new_length);
+        EXPECT_THROW(h.init(r), std::invalid_argument);
         EXPECT_EQ(h.getEnginesNum(), 2u);
     }
     AIHelicopterInit most;

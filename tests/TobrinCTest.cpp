@@ -119,12 +119,12 @@ TEST(TobrinC, FailuresComeBackAsStatuses) {
     tobrin_clear_error();
     TobrinHelicopterInit c;
     tobrin_helicopter_init_defaults(&c);
-    c.blades_num = -1;  // the blade table cannot be allocated
+    c.blades_num = -1;  // a bad record, not a failed allocation
     TobrinHelicopter* h = reinterpret_cast<TobrinHelicopter*>(&c);
-    EXPECT_EQ(tobrin_helicopter_create(&c, &h), TOBRIN_ERROR_NO_MEMORY);
+    EXPECT_EQ(tobrin_helicopter_create(&c, &h), TOBRIN_ERROR_INVALID);
     EXPECT_EQ(h, nullptr);
-    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_NO_MEMORY);
-    EXPECT_STRNE(tobrin_last_error(), "");
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_INVALID);
+    EXPECT_STREQ(tobrin_last_error(), "blades_num: a negative number of blades");
 
     const double v[3] = {0, 0, 0};
     EXPECT_EQ(tobrin_aerodyne_simulate(nullptr, 0.1), TOBRIN_ERROR_NULL);
@@ -142,7 +142,7 @@ TEST(TobrinC, FailuresComeBackAsStatuses) {
     TobrinAerodyneInit ar;
     tobrin_aerodyne_init_defaults(&ar);
     EXPECT_EQ(tobrin_aerodyne_reinit(a, &ar), TOBRIN_ERROR_INVALID);  // would leave half a helicopter
-    EXPECT_EQ(tobrin_helicopter_reinit(h, &c), TOBRIN_ERROR_NO_MEMORY);
+    EXPECT_EQ(tobrin_helicopter_reinit(h, &c), TOBRIN_ERROR_INVALID);
     // Clamped and ignored as in C++: an out-of-range command, a NaN time step, an unknown gear.
     EXPECT_EQ(tobrin_aerodyne_set_stick_x(a, 7.0), TOBRIN_OK);
     EXPECT_EQ(tobrin_aerodyne_simulate(a, 0.0 / 0.0), TOBRIN_OK);
@@ -348,4 +348,180 @@ TEST(TobrinC, SnapshotsRestoreAndRefuse) {
     tobrin_aerodyne_destroy(plane);
     tobrin_helicopter_destroy(copy);
     tobrin_helicopter_destroy(h);
+}
+
+// A record beyond the counts is a bad record, named by its field and bound,
+// whether it builds a model, re-initialises one or builds a fleet.
+TEST(TobrinC, RefusedRecordsNameTheFieldAndItsBound) {
+    const struct {
+        int32_t blades;
+        uint32_t engines;
+        const char* message;
+    } cases[] = {{101, 2, "blades_num: more than 100 blades"},
+                 {-3, 2, "blades_num: a negative number of blades"},
+                 {6, 65, "engines_num: more than 64 engines"}};
+    TobrinHelicopter* kept = nullptr;
+    ASSERT_EQ(tobrin_helicopter_create(nullptr, &kept), TOBRIN_OK);
+    for (const auto& k : cases) {
+        TobrinHelicopterInit c;
+        tobrin_helicopter_init_defaults(&c);
+        c.blades_num = k.blades;
+        c.engines_num = k.engines;
+        TobrinHelicopter* h = nullptr;
+        EXPECT_EQ(tobrin_helicopter_create(&c, &h), TOBRIN_ERROR_INVALID) << k.message;
+        EXPECT_STREQ(tobrin_last_error(), k.message);
+        EXPECT_EQ(tobrin_helicopter_reinit(kept, &c), TOBRIN_ERROR_INVALID) << k.message;
+        EXPECT_STREQ(tobrin_last_error(), k.message);
+        TobrinHelicopterFleet* fleet = nullptr;
+        EXPECT_EQ(tobrin_helicopter_fleet_create(2, &c, &fleet), TOBRIN_ERROR_INVALID) << k.message;
+        EXPECT_EQ(fleet, nullptr);
+    }
+    EXPECT_EQ(tobrin_helicopter_get_engines_num(kept), 2u);  // left as it was
+    tobrin_helicopter_destroy(kept);
+}
+
+// A handle of the wrong kind is refused before anything reads through it:
+// a plain aerodyne is no helicopter (its destroy included), a fleet's
+// aircraft is destroyed only with its fleet, one fleet kind is not the other.
+TEST(TobrinC, AHandleOfTheWrongKindIsRefusedAndTouchesNothing) {
+    TobrinAerodyne* plain = nullptr;
+    ASSERT_EQ(tobrin_aerodyne_create(nullptr, 0.006, &plain), TOBRIN_OK);
+    TobrinHelicopter* notHeli = reinterpret_cast<TobrinHelicopter*>(plain);
+    TobrinRotorState rotor;
+    std::memset(&rotor, 0x5a, sizeof rotor);
+    const TobrinRotorState before = rotor;
+    tobrin_clear_error();
+    EXPECT_EQ(tobrin_helicopter_get_rotor(notHeli, &rotor), TOBRIN_ERROR_INVALID);
+    EXPECT_STREQ(tobrin_last_error(), "not a helicopter handle");
+    EXPECT_EQ(std::memcmp(&rotor, &before, sizeof rotor), 0);
+    TobrinEngineState engine;
+    EXPECT_EQ(tobrin_helicopter_get_engine(notHeli, 1, &engine), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(tobrin_helicopter_set_rotor_fixed(notHeli, 1), TOBRIN_ERROR_INVALID);
+    tobrin_clear_error();
+    EXPECT_EQ(tobrin_helicopter_get_rotor_rpm(notHeli), 0.0);
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_INVALID);
+    TobrinHelicopter* copy = nullptr;
+    EXPECT_EQ(tobrin_helicopter_copy(notHeli, &copy), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_EQ(tobrin_aerodyne_as_helicopter(plain), nullptr);
+
+    tobrin_clear_error();
+    tobrin_helicopter_destroy(notHeli);
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(tobrin_aerodyne_simulate(plain, 0.5), TOBRIN_OK);  // still whole
+    EXPECT_EQ(tobrin_helicopter_fleet_size(reinterpret_cast<TobrinHelicopterFleet*>(plain)), 0u);
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_INVALID);
+
+    TobrinHelicopterFleet* fleet = nullptr;
+    ASSERT_EQ(tobrin_helicopter_fleet_create(2, nullptr, &fleet), TOBRIN_OK);
+    TobrinAerodyneFleet* wrongFleet = reinterpret_cast<TobrinAerodyneFleet*>(fleet);
+    EXPECT_EQ(tobrin_aerodyne_fleet_simulate(wrongFleet, 0.1, 1), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(tobrin_aerodyne_fleet_model(wrongFleet, 0), nullptr);
+    tobrin_clear_error();
+    tobrin_aerodyne_fleet_destroy(wrongFleet);
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(tobrin_aerodyne_simulate(reinterpret_cast<TobrinAerodyne*>(fleet), 0.1), TOBRIN_ERROR_INVALID);
+
+    TobrinHelicopter* member = tobrin_helicopter_fleet_model(fleet, 1);
+    ASSERT_NE(member, nullptr);
+    tobrin_clear_error();
+    tobrin_helicopter_destroy(member);
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_INVALID);
+    tobrin_clear_error();
+    tobrin_aerodyne_destroy(tobrin_helicopter_as_aerodyne(member));
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(tobrin_helicopter_get_rotor(member, &rotor), TOBRIN_OK);  // a helicopter, still whole
+    EXPECT_EQ(rotor.blades_num, 6);
+    EXPECT_EQ(tobrin_helicopter_fleet_simulate(fleet, 0.1, 2), TOBRIN_OK);
+
+    TobrinAtmosphere* air = nullptr;
+    ASSERT_EQ(tobrin_atmosphere_create(&air), TOBRIN_OK);
+    EXPECT_EQ(tobrin_aerodyne_simulate(reinterpret_cast<TobrinAerodyne*>(air), 0.1), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(tobrin_aerodyne_set_atmosphere(plain, reinterpret_cast<TobrinAtmosphere*>(plain)), TOBRIN_ERROR_INVALID);
+    tobrin_atmosphere_destroy(air);
+    tobrin_helicopter_fleet_destroy(fleet);
+    tobrin_aerodyne_destroy(plain);
+}
+
+// A model pointed at an atmosphere of its own flies in its wind while the
+// others stay in the built-in calm; the atmosphere cannot be destroyed
+// while a model reads it, a copy reads it too, and a fleet's aircraft let go
+// of it with their fleet.
+TEST(TobrinC, AModelFliesInTheAtmosphereItIsPointedAt) {
+    TobrinAtmosphere* windy = nullptr;
+    ASSERT_EQ(tobrin_atmosphere_create(&windy), TOBRIN_OK);
+    const double wind[3] = {0.0, 0.0, 10.0}, bad[3] = {0.0, 1.0 / 0.0, 0.0};
+    ASSERT_EQ(tobrin_atmosphere_set_wind_of(windy, wind), TOBRIN_OK);
+    EXPECT_EQ(tobrin_atmosphere_set_wind_of(windy, bad), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(tobrin_atmosphere_set_temperature_offset_of(windy, 0.0 / 0.0), TOBRIN_ERROR_INVALID);
+    const double high[3] = {0.0, 500.0, 0.0};
+    double tBuiltIn = 0.0, tCold = 0.0;
+    ASSERT_EQ(tobrin_atmosphere_set_temperature_offset_of(windy, -20.0), TOBRIN_OK);
+    tobrin_atmosphere_get_air_state_of(windy, high, nullptr, &tCold, nullptr, nullptr);
+    tobrin_atmosphere_get_air_state(high, nullptr, &tBuiltIn, nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(tCold, tBuiltIn - 20.0);
+
+    TobrinHelicopter *calm = nullptr, *blown = nullptr;
+    ASSERT_EQ(tobrin_helicopter_create(nullptr, &calm), TOBRIN_OK);
+    ASSERT_EQ(tobrin_helicopter_create(nullptr, &blown), TOBRIN_OK);
+    TobrinAerodyne *a = tobrin_helicopter_as_aerodyne(calm), *b = tobrin_helicopter_as_aerodyne(blown);
+    EXPECT_EQ(tobrin_aerodyne_get_atmosphere(a), tobrin_atmosphere_builtin());
+    ASSERT_EQ(tobrin_aerodyne_set_atmosphere(b, windy), TOBRIN_OK);
+    EXPECT_EQ(tobrin_aerodyne_get_atmosphere(b), windy);
+    const double pos[3] = {0.0, 300.0, 0.0}, still[3] = {0.0, 0.0, 0.0};
+    for (TobrinAerodyne* m : {a, b}) {
+        tobrin_aerodyne_init_air_start(m, pos, still, 0.0f, 0.0f, 0.0f);
+        tobrin_aerodyne_set_throttle(m, 0.4);
+        tobrin_aerodyne_simulate(m, 5.0);
+    }
+    double va[3], vb[3];
+    tobrin_aerodyne_get_velocity_w(a, va);
+    tobrin_aerodyne_get_velocity_w(b, vb);
+    EXPECT_NEAR(va[2], 0.0, 0.5);
+    EXPECT_GT(vb[2], 2.0);  // carried along by the air that blows toward +z
+
+    // Read by the model (and then by its copy): not destroyed.
+    tobrin_clear_error();
+    tobrin_atmosphere_destroy(windy);
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_INVALID);
+    TobrinHelicopter* copy = nullptr;
+    ASSERT_EQ(tobrin_helicopter_copy(blown, &copy), TOBRIN_OK);
+    EXPECT_EQ(tobrin_aerodyne_get_atmosphere(tobrin_helicopter_as_aerodyne(copy)), windy);
+    tobrin_helicopter_destroy(blown);
+    tobrin_clear_error();
+    tobrin_atmosphere_destroy(windy);
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_INVALID);
+    ASSERT_EQ(tobrin_aerodyne_set_atmosphere(tobrin_helicopter_as_aerodyne(copy), tobrin_atmosphere_builtin()),
+              TOBRIN_OK);
+    EXPECT_EQ(tobrin_aerodyne_get_atmosphere(tobrin_helicopter_as_aerodyne(copy)), tobrin_atmosphere_builtin());
+
+    TobrinHelicopterFleet* fleet = nullptr;
+    ASSERT_EQ(tobrin_helicopter_fleet_create(2, nullptr, &fleet), TOBRIN_OK);
+    ASSERT_EQ(tobrin_aerodyne_set_atmosphere(tobrin_helicopter_as_aerodyne(tobrin_helicopter_fleet_model(fleet, 1)),
+                                             windy),
+              TOBRIN_OK);
+    tobrin_clear_error();
+    tobrin_atmosphere_destroy(windy);
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_INVALID);
+    tobrin_helicopter_fleet_destroy(fleet);
+    tobrin_clear_error();
+    tobrin_atmosphere_destroy(windy);  // no reader left
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_OK);
+
+    tobrin_atmosphere_destroy(tobrin_atmosphere_builtin());
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(tobrin_aerodyne_set_atmosphere(a, nullptr), TOBRIN_ERROR_NULL);
+    tobrin_helicopter_destroy(copy);
+    tobrin_helicopter_destroy(calm);
+}
+
+// Thread counts beyond the cap are refused, as tobrin-sim refuses them.
+TEST(TobrinC, FleetThreadsAreCapped) {
+    TobrinAerodyneFleet* fleet = nullptr;
+    ASSERT_EQ(tobrin_aerodyne_fleet_create(3, nullptr, 0.006, &fleet), TOBRIN_OK);
+    EXPECT_EQ(tobrin_aerodyne_fleet_simulate(fleet, 0.1, TOBRIN_MAX_THREADS + 1), TOBRIN_ERROR_INVALID);
+    EXPECT_STREQ(tobrin_last_error(), "threads: more than 1024");
+    EXPECT_EQ(tobrin_aerodyne_fleet_simulate(fleet, 0.1, 4000000000u), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(tobrin_aerodyne_fleet_simulate(fleet, 0.1, TOBRIN_MAX_THREADS), TOBRIN_OK);  // as many as aircraft
+    tobrin_aerodyne_fleet_destroy(fleet);
 }

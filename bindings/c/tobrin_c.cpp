@@ -3,10 +3,15 @@
 // kept per thread for tobrin_last_error().
 #include "Tobrin/tobrin_c.h"
 
+#include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 #include "Halvek/Atmosphere.h"
 #include "Tobrin/AIAerodyneFM.h"
@@ -53,26 +58,166 @@ TobrinStatus guarded(F&& f) noexcept {
     }
 }
 
-AIAerodyneFM* cpp(TobrinAerodyne* m) { return reinterpret_cast<AIAerodyneFM*>(m); }
-const AIAerodyneFM* cpp(const TobrinAerodyne* m) { return reinterpret_cast<const AIAerodyneFM*>(m); }
-AIHelicopterFM* cpp(TobrinHelicopter* m) { return reinterpret_cast<AIHelicopterFM*>(m); }
-const AIHelicopterFM* cpp(const TobrinHelicopter* m) { return reinterpret_cast<const AIHelicopterFM*>(m); }
-Karvex::Tobrin::HelicopterFleet* cpp(TobrinHelicopterFleet* f) {
-    return reinterpret_cast<Karvex::Tobrin::HelicopterFleet*>(f);
+// Every handle the interface hands out points to one of the structs below,
+// each of which begins with its Kind: a function reads that first, through
+// the one member every handle shares, and casts only a handle of the kind it
+// takes. A helicopter's aerodyne handle is its helicopter handle, so the
+// aerodyne functions take both model kinds and the helicopter functions one.
+enum class Kind : std::uint32_t {
+    Gone = 0,  // destroyed
+    Aerodyne = 0x54414552,
+    Helicopter = 0x54484c43,
+    AerodyneFleet = 0x54414654,
+    HelicopterFleet = 0x54484654,
+    Atmosphere = 0x54415448,
+};
+
+Kind kindOf(const void* handle) { return *static_cast<const Kind*>(handle); }
+
+struct AtmosphereHandle {
+    Kind kind;
+    bool owned;                        // made by tobrin_atmosphere_create (false: the built-in)
+    std::atomic<std::size_t> readers;  // model handles pointed at it by tobrin_aerodyne_set_atmosphere
+    Weather::StandardAtmosphere* atmosphere;
+};
+
+struct ModelHandle {
+    Kind kind;
+    bool owned;               // made by a create or copy function (false: a fleet's aircraft)
+    AIAerodyneFM* model;      // the model, as an aerodyne
+    AIHelicopterFM* heli;     // the same model as a helicopter, or null
+    AtmosphereHandle* air;    // the atmosphere set through this interface, or null
+};
+
+template <class Fleet>
+struct FleetHandle {
+    Kind kind;
+    Fleet* fleet;
+    ModelHandle* models;  // one handle per aircraft
+};
+
+using Karvex::Tobrin::AerodyneFleet;
+using Karvex::Tobrin::HelicopterFleet;
+
+static_assert(std::is_standard_layout<AtmosphereHandle>::value && std::is_standard_layout<ModelHandle>::value &&
+                  std::is_standard_layout<FleetHandle<HelicopterFleet>>::value,
+              "each handle's Kind must be readable through a pointer to its first member");
+
+// What each C handle type stands for: the C++ object, and the kinds it takes.
+template <class H>
+struct Handled;
+template <>
+struct Handled<TobrinAerodyne> {
+    using Object = AIAerodyneFM;
+    static constexpr const char* kWrong = "not a model handle";
+    static bool takes(Kind k) { return k == Kind::Aerodyne || k == Kind::Helicopter; }
+    static Object* object(const void* h) { return static_cast<const ModelHandle*>(h)->model; }
+};
+template <>
+struct Handled<TobrinHelicopter> {
+    using Object = AIHelicopterFM;
+    static constexpr const char* kWrong = "not a helicopter handle";
+    static bool takes(Kind k) { return k == Kind::Helicopter; }
+    static Object* object(const void* h) { return static_cast<const ModelHandle*>(h)->heli; }
+};
+template <>
+struct Handled<TobrinHelicopterFleet> {
+    using Object = HelicopterFleet;
+    static constexpr const char* kWrong = "not a helicopter fleet handle";
+    static bool takes(Kind k) { return k == Kind::HelicopterFleet; }
+    static Object* object(const void* h) { return static_cast<const FleetHandle<Object>*>(h)->fleet; }
+};
+template <>
+struct Handled<TobrinAerodyneFleet> {
+    using Object = AerodyneFleet;
+    static constexpr const char* kWrong = "not an aerodyne fleet handle";
+    static bool takes(Kind k) { return k == Kind::AerodyneFleet; }
+    static Object* object(const void* h) { return static_cast<const FleetHandle<Object>*>(h)->fleet; }
+};
+template <>
+struct Handled<TobrinAtmosphere> {
+    using Object = Weather::StandardAtmosphere;
+    static constexpr const char* kWrong = "not an atmosphere handle";
+    static bool takes(Kind k) { return k == Kind::Atmosphere; }
+    static Object* object(const void* h) { return static_cast<const AtmosphereHandle*>(h)->atmosphere; }
+};
+
+// Whether a handle is one of the kinds H takes; records the failure if not.
+template <class H>
+bool valid(const H* handle) {
+    if (!handle) {
+        fail(TOBRIN_ERROR_NULL, "handle is NULL");
+        return false;
+    }
+    if (!Handled<H>::takes(kindOf(handle))) {
+        fail(TOBRIN_ERROR_INVALID, Handled<H>::kWrong);
+        return false;
+    }
+    return true;
 }
-const Karvex::Tobrin::HelicopterFleet* cpp(const TobrinHelicopterFleet* f) {
-    return reinterpret_cast<const Karvex::Tobrin::HelicopterFleet*>(f);
+
+// The C++ object behind a handle, or null (the failure recorded).
+template <class H>
+auto cpp(H* handle) {
+    using Object = typename Handled<std::remove_const_t<H>>::Object;
+    using Result = std::conditional_t<std::is_const<H>::value, const Object*, Object*>;
+    return valid(handle) ? static_cast<Result>(Handled<std::remove_const_t<H>>::object(handle)) : Result(nullptr);
 }
-Karvex::Tobrin::AerodyneFleet* cpp(TobrinAerodyneFleet* f) {
-    return reinterpret_cast<Karvex::Tobrin::AerodyneFleet*>(f);
+
+// The handle structs behind checked handles (call valid first).
+ModelHandle* modelHandle(const void* h) { return const_cast<ModelHandle*>(static_cast<const ModelHandle*>(h)); }
+AtmosphereHandle* atmosphereHandle(const void* h) {
+    return const_cast<AtmosphereHandle*>(static_cast<const AtmosphereHandle*>(h));
 }
-const Karvex::Tobrin::AerodyneFleet* cpp(const TobrinAerodyneFleet* f) {
-    return reinterpret_cast<const Karvex::Tobrin::AerodyneFleet*>(f);
+template <class Fleet>
+FleetHandle<Fleet>* fleetHandle(const void* h) {
+    return const_cast<FleetHandle<Fleet>*>(static_cast<const FleetHandle<Fleet>*>(h));
 }
-TobrinAerodyne* handle(AIAerodyneFM* m) { return reinterpret_cast<TobrinAerodyne*>(m); }
-TobrinHelicopter* handle(AIHelicopterFM* m) { return reinterpret_cast<TobrinHelicopter*>(m); }
+
+TobrinAerodyne* asAerodyne(ModelHandle* h) { return reinterpret_cast<TobrinAerodyne*>(h); }
+TobrinHelicopter* asHelicopter(ModelHandle* h) { return reinterpret_cast<TobrinHelicopter*>(h); }
+
+// A model handle that owns its model (the model is deleted if the handle
+// cannot be made).
+ModelHandle* ownedHandle(AIAerodyneFM* model, AIHelicopterFM* heli) {
+    std::unique_ptr<AIAerodyneFM> owner(model);
+    ModelHandle* h = new ModelHandle{heli ? Kind::Helicopter : Kind::Aerodyne, true, model, heli, nullptr};
+    owner.release();
+    return h;
+}
+
+void setAir(ModelHandle& h, AtmosphereHandle* air) {
+    if (air)
+        air->readers.fetch_add(1);
+    if (h.air)
+        h.air->readers.fetch_sub(1);
+    h.air = air;
+}
+
+// Destroys an owned model handle of a kind H takes; a fleet's aircraft and
+// a handle of another kind are refused, untouched.
+template <class H>
+void destroyModel(H* handle) {
+    if (!handle)
+        return;
+    if (!valid(handle))
+        return;
+    ModelHandle* h = modelHandle(handle);
+    if (!h->owned) {
+        fail(TOBRIN_ERROR_INVALID, "a fleet's aircraft is destroyed with its fleet");
+        return;
+    }
+    setAir(*h, nullptr);
+    h->kind = Kind::Gone;
+    delete h->model;  // virtual: a helicopter goes whole
+    delete h;
+}
+
+// The built-in atmosphere's handle: not owned, never destroyed.
+AtmosphereHandle* builtInHandle();
 
 Vec vec(const double v[3]) { return Vec(v[0], v[1], v[2]); }
+bool finite(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 void put(const Vec& v, double out[3]) {
     out[0] = v.x;
     out[1] = v.y;
@@ -83,23 +228,23 @@ void put(const Vec& v, double out[3]) {
 // names non-null), then runs guarded.
 template <class H, class F>
 TobrinStatus call(H* model, F&& f, std::initializer_list<const void*> pointers = {}) noexcept {
-    if (!model)
-        return fail(TOBRIN_ERROR_NULL, "handle is NULL");
+    auto* object = cpp(model);
+    if (!object)
+        return lastStatus;
     for (const void* p : pointers)
         if (!p)
             return fail(TOBRIN_ERROR_NULL, "vector argument is NULL");
-    return guarded([&] { f(*cpp(model)); });
+    return guarded([&] { f(*object); });
 }
 
-// A getter of one number: fallback for a NULL handle.
+// A getter of one number: fallback for a NULL handle or one of another kind.
 template <class R, class H, class F>
 R get(const H* model, R fallback, F&& f) noexcept {
-    if (!model) {
-        fail(TOBRIN_ERROR_NULL, "handle is NULL");
+    const auto* object = cpp(model);
+    if (!object)
         return fallback;
-    }
     R r = fallback;
-    guarded([&] { r = f(*cpp(model)); });
+    guarded([&] { r = f(*object); });
     return r;
 }
 
@@ -180,22 +325,59 @@ void fromCpp(const AIHelicopterInit& r, TobrinHelicopterInit& c) {
 }
 
 // Aircraft i of a fleet as a handle, or null (with the failure recorded).
-template <class F>
-auto fleetModel(F* fleet, size_t i) -> decltype(handle(&cpp(fleet)->model(i))) {
-    if (!fleet) {
-        fail(TOBRIN_ERROR_NULL, "fleet is NULL");
+template <class H>
+ModelHandle* fleetModel(H* fleet, size_t i) {
+    using Fleet = typename Handled<H>::Object;
+    if (!valid(fleet))
         return nullptr;
-    }
-    if (i >= cpp(fleet)->size()) {
+    FleetHandle<Fleet>* f = fleetHandle<Fleet>(fleet);
+    if (i >= f->fleet->size()) {
         fail(TOBRIN_ERROR_INVALID, "no aircraft with that index");
         return nullptr;
     }
-    return handle(&cpp(fleet)->model(i));
+    return &f->models[i];
+}
+
+template <class Fleet>
+FleetHandle<Fleet>* newFleet(Kind kind, Fleet* made) {
+    std::unique_ptr<Fleet> fleet(made);
+    const std::size_t n = fleet->size();
+    std::unique_ptr<ModelHandle[]> models(new ModelHandle[n]);
+    for (std::size_t i = 0; i < n; ++i) {
+        AIAerodyneFM& m = fleet->model(i);
+        AIHelicopterFM* heli = dynamic_cast<AIHelicopterFM*>(&m);
+        models[i] = ModelHandle{heli ? Kind::Helicopter : Kind::Aerodyne, false, &m, heli, nullptr};
+    }
+    FleetHandle<Fleet>* h = new FleetHandle<Fleet>{kind, fleet.get(), models.get()};
+    fleet.release();
+    models.release();
+    return h;
+}
+
+template <class H>
+void destroyFleet(H* handle) {
+    using Fleet = typename Handled<H>::Object;
+    if (!handle || !valid(handle))
+        return;
+    FleetHandle<Fleet>* h = fleetHandle<Fleet>(handle);
+    for (std::size_t i = 0; i < h->fleet->size(); ++i) {
+        setAir(h->models[i], nullptr);
+        h->models[i].kind = Kind::Gone;
+    }
+    h->kind = Kind::Gone;
+    delete[] h->models;
+    delete h->fleet;
+    delete h;
 }
 
 // The models' built-in atmosphere, which is a standard one.
 Weather::StandardAtmosphere& builtInAtmosphere() {
     return *static_cast<Weather::StandardAtmosphere*>(Karvex::defaultAtmosphere());
+}
+
+AtmosphereHandle* builtInHandle() {
+    static AtmosphereHandle handle{Kind::Atmosphere, false, {0}, &builtInAtmosphere()};
+    return &handle;
 }
 
 }  // namespace
@@ -243,27 +425,37 @@ TobrinStatus tobrin_aerodyne_create(const TobrinAerodyneInit* init, double step,
     if (!out)
         return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
     *out = nullptr;
-    return guarded([&] { *out = handle(new AIAerodyneFM(init ? toCpp(*init) : AIAerodyneInit(), step)); });
+    return guarded([&] {
+        *out = asAerodyne(ownedHandle(new AIAerodyneFM(init ? toCpp(*init) : AIAerodyneInit(), step), nullptr));
+    });
+}
+
+// A copy keeps its source's atmosphere, and so reads the same handle's.
+ModelHandle* copyOf(const ModelHandle& source) {
+    ModelHandle* h = nullptr;
+    if (source.heli) {
+        AIHelicopterFM* copy = new AIHelicopterFM(*source.heli);
+        h = ownedHandle(copy, copy);
+    } else {
+        h = ownedHandle(new AIAerodyneFM(*source.model), nullptr);
+    }
+    setAir(*h, source.air);
+    return h;
 }
 
 TobrinStatus tobrin_aerodyne_copy(const TobrinAerodyne* model, TobrinAerodyne** out) {
     if (!out)
         return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
     *out = nullptr;
-    return call(model, [&](const AIAerodyneFM& m) {
-        if (auto* heli = dynamic_cast<const AIHelicopterFM*>(&m))
-            *out = handle(static_cast<AIAerodyneFM*>(new AIHelicopterFM(*heli)));
-        else
-            *out = handle(new AIAerodyneFM(m));
-    });
+    return call(model, [&](const AIAerodyneFM&) { *out = asAerodyne(copyOf(*modelHandle(model))); });
 }
 
-void tobrin_aerodyne_destroy(TobrinAerodyne* model) { delete cpp(model); }
+void tobrin_aerodyne_destroy(TobrinAerodyne* model) { destroyModel(model); }
 
 TobrinStatus tobrin_aerodyne_reinit(TobrinAerodyne* model, const TobrinAerodyneInit* init) {
     if (!init)
         return fail(TOBRIN_ERROR_NULL, "record is NULL");
-    if (model && dynamic_cast<AIHelicopterFM*>(cpp(model)))
+    if (valid(model) && kindOf(model) == Kind::Helicopter)
         return fail(TOBRIN_ERROR_INVALID, "a helicopter takes tobrin_helicopter_reinit");
     return call(model, [&](AIAerodyneFM& m) { m.init(toCpp(*init)); });
 }
@@ -272,17 +464,20 @@ TobrinStatus tobrin_helicopter_create(const TobrinHelicopterInit* init, TobrinHe
     if (!out)
         return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
     *out = nullptr;
-    return guarded([&] { *out = handle(init ? new AIHelicopterFM(toCpp(*init)) : new AIHelicopterFM()); });
+    return guarded([&] {
+        AIHelicopterFM* h = init ? new AIHelicopterFM(toCpp(*init)) : new AIHelicopterFM();
+        *out = asHelicopter(ownedHandle(h, h));
+    });
 }
 
 TobrinStatus tobrin_helicopter_copy(const TobrinHelicopter* model, TobrinHelicopter** out) {
     if (!out)
         return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
     *out = nullptr;
-    return call(model, [&](const AIHelicopterFM& m) { *out = handle(new AIHelicopterFM(m)); });
+    return call(model, [&](const AIHelicopterFM&) { *out = asHelicopter(copyOf(*modelHandle(model))); });
 }
 
-void tobrin_helicopter_destroy(TobrinHelicopter* model) { delete cpp(model); }
+void tobrin_helicopter_destroy(TobrinHelicopter* model) { destroyModel(model); }
 
 TobrinStatus tobrin_helicopter_reinit(TobrinHelicopter* model, const TobrinHelicopterInit* init) {
     if (!init)
@@ -290,8 +485,10 @@ TobrinStatus tobrin_helicopter_reinit(TobrinHelicopter* model, const TobrinHelic
     return call(model, [&](AIHelicopterFM& m) { m.init(toCpp(*init)); });
 }
 
+// The conversions take NULL quietly (documented); a handle of another kind
+// gives NULL with TOBRIN_ERROR_INVALID.
 TobrinAerodyne* tobrin_helicopter_as_aerodyne(TobrinHelicopter* model) {
-    return model ? handle(static_cast<AIAerodyneFM*>(cpp(model))) : nullptr;
+    return model && valid(model) ? asAerodyne(modelHandle(model)) : nullptr;
 }
 
 const TobrinAerodyne* tobrin_helicopter_as_const_aerodyne(const TobrinHelicopter* model) {
@@ -299,7 +496,39 @@ const TobrinAerodyne* tobrin_helicopter_as_const_aerodyne(const TobrinHelicopter
 }
 
 TobrinHelicopter* tobrin_aerodyne_as_helicopter(TobrinAerodyne* model) {
-    return model ? handle(dynamic_cast<AIHelicopterFM*>(cpp(model))) : nullptr;
+    if (!model || !valid(model))
+        return nullptr;
+    return kindOf(model) == Kind::Helicopter ? asHelicopter(modelHandle(model)) : nullptr;
+}
+
+// ---- the atmosphere a model reads
+
+TobrinStatus tobrin_aerodyne_set_atmosphere(TobrinAerodyne* model, TobrinAtmosphere* atmosphere) {
+    if (!valid(model))
+        return lastStatus;
+    if (!valid(atmosphere))
+        return lastStatus;
+    ModelHandle& h = *modelHandle(model);
+    AtmosphereHandle* air = atmosphereHandle(atmosphere);
+    if (h.heli)
+        h.heli->setAtmosphere(air->atmosphere);
+    else
+        h.model->setAtmosphere(air->atmosphere);
+    setAir(h, air->owned ? air : nullptr);
+    return TOBRIN_OK;
+}
+
+TobrinAtmosphere* tobrin_aerodyne_get_atmosphere(const TobrinAerodyne* model) {
+    if (!valid(model))
+        return nullptr;
+    const ModelHandle& h = *modelHandle(model);
+    const Weather::IAtmosphere* read = h.model->getAtmosphere();
+    if (h.air && h.air->atmosphere == read)
+        return reinterpret_cast<TobrinAtmosphere*>(h.air);
+    if (read == Karvex::defaultAtmosphere())
+        return reinterpret_cast<TobrinAtmosphere*>(builtInHandle());
+    fail(TOBRIN_ERROR_INVALID, "the model reads an atmosphere set outside the C interface");
+    return nullptr;
 }
 
 // ---- placement
@@ -458,11 +687,11 @@ TOBRIN_C_GETTER(double, TobrinHelicopter, tobrin_helicopter_get_apu_relative_rpm
 // The angle cache makes these two non-const in C++.
 double tobrin_aerodyne_get_common_aoa(TobrinAerodyne* model) {
     return get(static_cast<const TobrinAerodyne*>(model), 0.0,
-               [&](const AIAerodyneFM&) { return cpp(model)->getCommonAoA(); });
+               [&](const AIAerodyneFM&) { return modelHandle(model)->model->getCommonAoA(); });
 }
 double tobrin_aerodyne_get_common_aos(TobrinAerodyne* model) {
     return get(static_cast<const TobrinAerodyne*>(model), 0.0,
-               [&](const AIAerodyneFM&) { return cpp(model)->getCommonAoS(); });
+               [&](const AIAerodyneFM&) { return modelHandle(model)->model->getCommonAoS(); });
 }
 
 double tobrin_aerodyne_get_engine_relative_rpm(const TobrinAerodyne* model, int engine) {
@@ -604,6 +833,91 @@ TobrinStatus tobrin_atmosphere_get_air_state(const double point_w[3], double* pr
     return TOBRIN_OK;
 }
 
+// ---- atmospheres of their own
+
+TobrinStatus tobrin_atmosphere_create(TobrinAtmosphere** out) {
+    if (!out)
+        return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
+    *out = nullptr;
+    return guarded([&] {
+        std::unique_ptr<Weather::StandardAtmosphere> air(new Weather::StandardAtmosphere());
+        *out = reinterpret_cast<TobrinAtmosphere*>(new AtmosphereHandle{Kind::Atmosphere, true, {0}, air.get()});
+        air.release();
+    });
+}
+
+void tobrin_atmosphere_destroy(TobrinAtmosphere* atmosphere) {
+    if (!atmosphere || !valid(atmosphere))
+        return;
+    AtmosphereHandle* h = atmosphereHandle(atmosphere);
+    if (!h->owned) {
+        fail(TOBRIN_ERROR_INVALID, "the built-in atmosphere lives as long as the program");
+        return;
+    }
+    if (h->readers.load() != 0) {
+        fail(TOBRIN_ERROR_INVALID, "atmosphere still read by a model: point it elsewhere or destroy it first");
+        return;
+    }
+    h->kind = Kind::Gone;
+    delete h->atmosphere;
+    delete h;
+}
+
+TobrinAtmosphere* tobrin_atmosphere_builtin(void) { return reinterpret_cast<TobrinAtmosphere*>(builtInHandle()); }
+
+// A NaN or an infinity would reach every model that reads the atmosphere:
+// refused, the atmosphere left as it was.
+TobrinStatus tobrin_atmosphere_set_temperature_offset_of(TobrinAtmosphere* atmosphere, double kelvin) {
+    return call(atmosphere, [&](Weather::StandardAtmosphere& a) {
+        if (!std::isfinite(kelvin))
+            throw std::invalid_argument("temperature offset: not a finite number");
+        a.setTemperatureOffset(kelvin);
+    });
+}
+
+TobrinStatus tobrin_atmosphere_set_wind_of(TobrinAtmosphere* atmosphere, const double wind_w[3]) {
+    return call(
+        atmosphere,
+        [&](Weather::StandardAtmosphere& a) {
+            if (!finite(wind_w))
+                throw std::invalid_argument("wind: not finite");
+            a.setWind(vec(wind_w));
+        },
+        {wind_w});
+}
+
+TobrinStatus tobrin_atmosphere_set_wind_profile_of(TobrinAtmosphere* atmosphere, const double wind_w[3],
+                                                   double reference_height, double exponent) {
+    return call(
+        atmosphere,
+        [&](Weather::StandardAtmosphere& a) {
+            if (!finite(wind_w) || !std::isfinite(reference_height) || !std::isfinite(exponent))
+                throw std::invalid_argument("wind profile: not finite");
+            a.setWindProfile(vec(wind_w), reference_height, exponent);
+        },
+        {wind_w});
+}
+
+TobrinStatus tobrin_atmosphere_get_air_state_of(const TobrinAtmosphere* atmosphere, const double point_w[3],
+                                                double* pressure, double* temperature, double* sound_speed,
+                                                double* density) {
+    return call(
+        atmosphere,
+        [&](const Weather::StandardAtmosphere& a) {
+            double p = 0.0, t = 0.0, c = 0.0, rho = 0.0;
+            a.getAirState(vec(point_w), &p, &t, &c, &rho);
+            if (pressure)
+                *pressure = p;
+            if (temperature)
+                *temperature = t;
+            if (sound_speed)
+                *sound_speed = c;
+            if (density)
+                *density = rho;
+        },
+        {point_w});
+}
+
 // ---- fleets
 
 TobrinStatus tobrin_helicopter_fleet_create(size_t n, const TobrinHelicopterInit* init, TobrinHelicopterFleet** out) {
@@ -612,7 +926,7 @@ TobrinStatus tobrin_helicopter_fleet_create(size_t n, const TobrinHelicopterInit
     *out = nullptr;
     return guarded([&] {
         *out = reinterpret_cast<TobrinHelicopterFleet*>(
-            new Karvex::Tobrin::HelicopterFleet(n, init ? toCpp(*init) : AIHelicopterInit()));
+            newFleet(Kind::HelicopterFleet, new HelicopterFleet(n, init ? toCpp(*init) : AIHelicopterInit())));
     });
 }
 
@@ -623,19 +937,30 @@ TobrinStatus tobrin_aerodyne_fleet_create(size_t n, const TobrinAerodyneInit* in
     *out = nullptr;
     return guarded([&] {
         *out = reinterpret_cast<TobrinAerodyneFleet*>(
-            new Karvex::Tobrin::AerodyneFleet(n, init ? toCpp(*init) : AIAerodyneInit(), step));
+            newFleet(Kind::AerodyneFleet, new AerodyneFleet(n, init ? toCpp(*init) : AIAerodyneInit(), step)));
     });
 }
 
-void tobrin_helicopter_fleet_destroy(TobrinHelicopterFleet* fleet) { delete cpp(fleet); }
-void tobrin_aerodyne_fleet_destroy(TobrinAerodyneFleet* fleet) { delete cpp(fleet); }
+void tobrin_helicopter_fleet_destroy(TobrinHelicopterFleet* fleet) { destroyFleet(fleet); }
+void tobrin_aerodyne_fleet_destroy(TobrinAerodyneFleet* fleet) { destroyFleet(fleet); }
 
-TobrinHelicopter* tobrin_helicopter_fleet_model(TobrinHelicopterFleet* fleet, size_t i) { return fleetModel(fleet, i); }
+TobrinHelicopter* tobrin_helicopter_fleet_model(TobrinHelicopterFleet* fleet, size_t i) {
+    ModelHandle* h = fleetModel(fleet, i);
+    return h ? asHelicopter(h) : nullptr;
+}
 
-TobrinAerodyne* tobrin_aerodyne_fleet_model(TobrinAerodyneFleet* fleet, size_t i) { return fleetModel(fleet, i); }
+TobrinAerodyne* tobrin_aerodyne_fleet_model(TobrinAerodyneFleet* fleet, size_t i) {
+    ModelHandle* h = fleetModel(fleet, i);
+    return h ? asAerodyne(h) : nullptr;
+}
 
-// The calls both fleets share, forwarded to ModelFleet's; they throw only
-// std::system_error (threads that cannot be started), mapped as anything else.
+// The calls both fleets share, forwarded to ModelFleet's; they throw
+// std::system_error (threads that cannot be started), mapped as anything
+// else, and std::logic_error for a call while another runs on the fleet
+// (TOBRIN_ERROR_INVALID).
+static_assert(TOBRIN_MAX_THREADS == Karvex::Tobrin::HelicopterFleet::kMaxThreads, "the C cap is the library's");
+#define TOBRIN_C_STRING_(x) #x
+#define TOBRIN_C_STRING(x) TOBRIN_C_STRING_(x)
 #define TOBRIN_C_FLEET_CALLS(kind, Fleet)                                                                         \
     size_t tobrin_##kind##_fleet_size(const Fleet* fleet) {                                                       \
         return get(fleet, size_t(0), [](const auto& f) { return f.size(); });                                     \
@@ -660,6 +985,8 @@ TobrinAerodyne* tobrin_aerodyne_fleet_model(TobrinAerodyneFleet* fleet, size_t i
         return call(fleet, [&](auto& f) { f.setSurface(heights, normals, velocities); });                         \
     }                                                                                                             \
     TobrinStatus tobrin_##kind##_fleet_simulate(Fleet* fleet, double dt, unsigned threads) {                      \
+        if (threads > TOBRIN_MAX_THREADS)                                                                         \
+            return fail(TOBRIN_ERROR_INVALID, "threads: more than " TOBRIN_C_STRING(TOBRIN_MAX_THREADS));        \
         return call(fleet, [&](auto& f) { f.simulate(dt, threads); });                                            \
     }                                                                                                             \
     TobrinStatus tobrin_##kind##_fleet_positions(const Fleet* fleet, double* out) {                               \
@@ -674,6 +1001,8 @@ TobrinAerodyne* tobrin_aerodyne_fleet_model(TobrinAerodyneFleet* fleet, size_t i
 TOBRIN_C_FLEET_CALLS(helicopter, TobrinHelicopterFleet)
 TOBRIN_C_FLEET_CALLS(aerodyne, TobrinAerodyneFleet)
 #undef TOBRIN_C_FLEET_CALLS
+#undef TOBRIN_C_STRING
+#undef TOBRIN_C_STRING_
 
 TobrinStatus tobrin_helicopter_fleet_rotor_relative_rpm(const TobrinHelicopterFleet* fleet, double* out) {
     return call(fleet, [&](const Karvex::Tobrin::HelicopterFleet& f) { f.rotorRelativeRPM(out); }, {out});

@@ -53,8 +53,10 @@ class TOBRIN_API AIHelicopterFM : public AIAerodyneFM {
 public:
     // Largest counts a record may ask for, far above any rotorcraft's (eight
     // blades, three engines). A record beyond them, or with a negative blade
-    // count, is refused with std::bad_array_new_length, the one exception the
-    // library throws itself (beside std::bad_alloc when memory runs out).
+    // count, is refused with std::invalid_argument, whose message names the
+    // field and its bound ("blades_num: more than 100 blades"): the one
+    // exception the models throw themselves (beside std::bad_alloc when
+    // memory runs out).
     static constexpr int kMaxBlades = 100;
     static constexpr std::uint32_t kMaxEngines = 64;
 
@@ -69,7 +71,7 @@ public:
     // start sequence, the rotor phase and the rotor's brake and fixed flags;
     // every damage is undone (blades, rotor integrity, a destroyed rotor, the
     // tail, the wheels). A count beyond the bounds above fails with
-    // std::bad_array_new_length and leaves the model as it was.
+    // std::invalid_argument and leaves the model as it was.
     void init(const AIHelicopterInit& init);
 
     // Re-points the whole helicopter, airframe, rotor, engines and every gear

@@ -34,14 +34,24 @@
 // thread, since handing them to 15 workers cost about 150 us a call on an
 // idle 16-core machine, more than their work (about 70 ns an aircraft for
 // setSurface and setControls together). No allocation is made by any call
-// once the threads are running. A fleet is driven from one thread at a time; while a call
-// runs, no other thread may touch its models. Models of different fleets
-// share nothing but the atmosphere (sAtmosphere), which they only read.
+// once the threads are running.
+//
+// One call at a time. A fleet is driven from one thread at a time; while a
+// call runs, no other thread may touch its models. A second fleet call made
+// while one runs, from simulate's callback (which would free the threads
+// under the running job, or step aircraft twice) or from another thread, is
+// refused with std::logic_error before it touches anything; the running
+// call goes on (an exception thrown from the callback ends it, as any
+// other), and the fleet takes calls again once it has returned. The check
+// costs one atomic exchange a call; it cannot see calls made through
+// model(i). Models of different fleets share nothing but the atmosphere
+// (sAtmosphere), which they only read.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -126,7 +136,8 @@ public:
     // every frame, those of blocks not begun none.
     template <class F>
     void simulateFrames(double dt, std::size_t frames, unsigned threads, F&& beforeEach) {
-        setThreads(threads);
+        const Busy busy(*this);
+        startThreads(threads);
         struct Context {
             double dt;
             std::size_t frames;
@@ -173,6 +184,12 @@ public:
     // some 18 us, less than handing the call to many workers.
     static constexpr std::size_t kArrayCallsOnCaller = 256;
 
+    // The most threads the C and Python interfaces take for a fleet (a larger
+    // count is refused there), as the example host's --threads: far beyond
+    // any machine's cores, and low enough that a mistyped count does not try
+    // to start a million threads.
+    static constexpr unsigned kMaxThreads = 1024;
+
     // Read-back into out: positions (n x 3, m, body origin, world axes),
     // velocities (n x 3, m/s, world axes), attitudes (n x 3: yaw, pitch,
     // roll, rad, as getYaw, getPitch, getRoll).
@@ -213,6 +230,7 @@ protected:
     // change, which only the non-const calls do.
     template <class F>
     void each(F f) const {
+        const Busy busy(*this);
         if (models_.size() <= kArrayCallsOnCaller * threads()) {
             Model* models = const_cast<Model*>(models_.data());
             for (std::size_t i = 0; i < models_.size(); ++i)
@@ -239,12 +257,30 @@ protected:
     using Block = void (*)(void* context, std::size_t begin, std::size_t end);
     void forEachBlock(Block block, void* context);
 
+    // Holds the fleet for one call (see "One call at a time" above).
+    class Busy {
+    public:
+        explicit Busy(const ModelFleet& fleet) : fleet_(fleet) { fleet.enter(); }
+        ~Busy() { fleet_.busy_.store(false, std::memory_order_release); }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+
+    private:
+        const ModelFleet& fleet_;
+    };
+
 private:
+    // Marks the fleet busy, or throws std::logic_error if a call already runs.
+    void enter() const;
+    // setThreads for a call that already holds the fleet.
+    void startThreads(unsigned threads);
+
     // initHotStart or initColdStart of a model (both take position, yaw, velocity).
     using StartCall = void (Model::*)(const Math::Vector<3, double>&, float, const Math::Vector<3, double>&);
     void initEach(StartCall start, const double* positions, const double* yaws, const double* velocities);
 
     std::unique_ptr<detail::WorkerPool> pool_;  // null: everything on the calling thread
+    mutable std::atomic<bool> busy_{false};     // a call runs
 };
 
 extern template class ModelFleet<AIAerodyneFM>;

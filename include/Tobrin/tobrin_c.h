@@ -12,6 +12,13 @@
  *   says why, for the calling thread. Getters of one number return it and give
  *   0 for a NULL handle (recording TOBRIN_ERROR_NULL). Nothing unwinds into
  *   the caller: every entry point catches whatever the library raises.
+ * - Every handle carries its kind, checked before anything else: a handle of
+ *   another kind (a plain aerodyne given to a tobrin_helicopter_* function,
+ *   a fleet's aircraft given to a destroy function, a helicopter fleet to an
+ *   aerodyne fleet's function) is refused with TOBRIN_ERROR_INVALID, and
+ *   nothing is touched; a function that returns nothing records the status
+ *   for tobrin_last_status(). A pointer that is no handle at all, or one
+ *   already destroyed, cannot be told apart: that is undefined, as in C.
  * - Values are handled as the C++ models handle them: setters clamp, an index
  *   out of range reads 0, a NaN or negative time step is ignored.
  *
@@ -43,8 +50,8 @@ extern "C" {
 typedef enum TobrinStatus {
     TOBRIN_OK = 0,
     TOBRIN_ERROR_NULL = 1,      /* a required pointer was NULL */
-    TOBRIN_ERROR_INVALID = 2,   /* an argument or record the library refuses */
-    TOBRIN_ERROR_NO_MEMORY = 3, /* an allocation failed (for instance a record asking for too many parts) */
+    TOBRIN_ERROR_INVALID = 2,   /* an argument, record or handle the library refuses */
+    TOBRIN_ERROR_NO_MEMORY = 3, /* an allocation failed */
     TOBRIN_ERROR_INTERNAL = 4   /* anything else the library raised */
 } TobrinStatus;
 
@@ -88,7 +95,7 @@ typedef struct TobrinHelicopterInit {
     double support_strut_length;
     int32_t gear_type;
     /* rotor */
-    int32_t blades_num;    /* number of blades (a negative count fails with TOBRIN_ERROR_NO_MEMORY) */
+    int32_t blades_num;    /* number of blades, 0..100 (else TOBRIN_ERROR_INVALID) */
     double diam;           /* rotor diameter, m */
     double rpm;            /* nominal speed, rev/min; negative turns the other way */
     double rotor_inertia;  /* about the shaft, kg m^2 */
@@ -114,7 +121,7 @@ typedef struct TobrinHelicopterInit {
     int32_t rotor_scheme; /* 0 tail rotor, 1 balanced (no tail rotor), 2 tandem */
     double rotor_pos_x;   /* main rotor hub, body x, m */
     double rotor_pos_y;   /* main rotor hub, body y, m */
-    uint32_t engines_num; /* engines, 0 valid */
+    uint32_t engines_num; /* engines, 0..64 (else TOBRIN_ERROR_INVALID) */
     double apu_rpm_delay; /* s from start() until the APU spins up */
 } TobrinHelicopterInit;
 
@@ -126,6 +133,7 @@ TOBRIN_C_API TobrinStatus tobrin_helicopter_init_defaults(TobrinHelicopterInit* 
 
 typedef struct TobrinAerodyne TobrinAerodyne;
 typedef struct TobrinHelicopter TobrinHelicopter;
+typedef struct TobrinAtmosphere TobrinAtmosphere;
 
 /* Freeze states of tobrin_aerodyne_set_freeze. */
 enum {
@@ -139,7 +147,8 @@ enum {
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_create(const TobrinAerodyneInit* init, double step, TobrinAerodyne** out);
 /* An independent copy of a model (a helicopter is copied as a helicopter). */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_copy(const TobrinAerodyne* model, TobrinAerodyne** out);
-/* Destroys a model of either kind; NULL is ignored. */
+/* Destroys a model of either kind made by a create or copy function; NULL is
+ * ignored; a fleet's aircraft is refused (TOBRIN_ERROR_INVALID). */
 TOBRIN_C_API void tobrin_aerodyne_destroy(TobrinAerodyne* model);
 /* Loads a record again (mass, inertia, gear; position and attitude reset).
  * A helicopter refuses it with TOBRIN_ERROR_INVALID: use tobrin_helicopter_reinit. */
@@ -147,6 +156,7 @@ TOBRIN_C_API TobrinStatus tobrin_aerodyne_reinit(TobrinAerodyne* model, const To
 
 TOBRIN_C_API TobrinStatus tobrin_helicopter_create(const TobrinHelicopterInit* init, TobrinHelicopter** out);
 TOBRIN_C_API TobrinStatus tobrin_helicopter_copy(const TobrinHelicopter* model, TobrinHelicopter** out);
+/* Destroys a helicopter; a plain aerodyne or a fleet's aircraft is refused. */
 TOBRIN_C_API void tobrin_helicopter_destroy(TobrinHelicopter* model);
 /* Re-initialises the whole helicopter from a record. */
 TOBRIN_C_API TobrinStatus tobrin_helicopter_reinit(TobrinHelicopter* model, const TobrinHelicopterInit* init);
@@ -155,6 +165,20 @@ TOBRIN_C_API TobrinAerodyne* tobrin_helicopter_as_aerodyne(TobrinHelicopter* mod
 TOBRIN_C_API const TobrinAerodyne* tobrin_helicopter_as_const_aerodyne(const TobrinHelicopter* model);
 /* The aerodyne as a helicopter if it is one, else NULL. */
 TOBRIN_C_API TobrinHelicopter* tobrin_aerodyne_as_helicopter(TobrinAerodyne* model);
+
+/* ---- the atmosphere a model reads (see the atmosphere section below)
+ *
+ * Every model reads the built-in atmosphere until it is pointed at another
+ * one, a whole helicopter at once. A copy reads its source's. */
+
+/* Points the model at an atmosphere (tobrin_atmosphere_builtin() for the
+ * built-in one). The atmosphere then cannot be destroyed until every model
+ * pointed at it is destroyed (its fleet with it) or pointed elsewhere. Not
+ * while another thread steps the model. */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_atmosphere(TobrinAerodyne* model, TobrinAtmosphere* atmosphere);
+/* The atmosphere the model reads; NULL (with TOBRIN_ERROR_INVALID) for one a
+ * C++ host set outside this interface. */
+TOBRIN_C_API TobrinAtmosphere* tobrin_aerodyne_get_atmosphere(const TobrinAerodyne* model);
 
 /* ---- placement (pos: body origin, world, m; vel: world, m/s; angles rad) */
 
@@ -363,9 +387,9 @@ TOBRIN_C_API TobrinStatus tobrin_helicopter_save_state(const TobrinHelicopter* m
                                                        size_t* size);
 TOBRIN_C_API TobrinStatus tobrin_helicopter_restore_state(TobrinHelicopter* model, const void* data, size_t size);
 
-/* ---- the built-in standard atmosphere, which every model reads (a C host
- * cannot point the models elsewhere). Changes reach every model at once; not
- * while another thread steps a model. */
+/* ---- the built-in standard atmosphere, which every model reads unless it is
+ * pointed at another (tobrin_aerodyne_set_atmosphere). Changes reach every
+ * model that reads it at once; not while another thread steps such a model. */
 
 /* Temperature difference from the standard day, K (+15 for ISA+15). */
 TOBRIN_C_API void tobrin_atmosphere_set_temperature_offset(double kelvin);
@@ -379,6 +403,30 @@ TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_wind_profile(const double wind_w
 TOBRIN_C_API TobrinStatus tobrin_atmosphere_get_air_state(const double point_w[3], double* pressure,
                                                           double* temperature, double* sound_speed, double* density);
 
+/* ---- atmospheres of their own: standard atmospheres, each with its own
+ * temperature offset and wind, for models pointed at them with
+ * tobrin_aerodyne_set_atmosphere (a cold day for one group, a gusty one for
+ * another). The *_of functions are the ones above on a given atmosphere;
+ * tobrin_atmosphere_builtin() is the one they change. A non-finite value is
+ * refused with TOBRIN_ERROR_INVALID. Not while a model that reads the
+ * atmosphere is stepped on another thread. */
+
+/* A new standard atmosphere: standard day, no wind. */
+TOBRIN_C_API TobrinStatus tobrin_atmosphere_create(TobrinAtmosphere** out);
+/* Refused (TOBRIN_ERROR_INVALID, nothing freed) while a model still reads it,
+ * and for the built-in one; NULL is ignored. */
+TOBRIN_C_API void tobrin_atmosphere_destroy(TobrinAtmosphere* atmosphere);
+/* The built-in atmosphere, which lives as long as the program. */
+TOBRIN_C_API TobrinAtmosphere* tobrin_atmosphere_builtin(void);
+TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_temperature_offset_of(TobrinAtmosphere* atmosphere, double kelvin);
+TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_wind_of(TobrinAtmosphere* atmosphere, const double wind_w[3]);
+TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_wind_profile_of(TobrinAtmosphere* atmosphere, const double wind_w[3],
+                                                                double reference_height, double exponent);
+TOBRIN_C_API TobrinStatus tobrin_atmosphere_get_air_state_of(const TobrinAtmosphere* atmosphere,
+                                                             const double point_w[3], double* pressure,
+                                                             double* temperature, double* sound_speed,
+                                                             double* density);
+
 /* ---- fleets: N models owned and stepped together, driven through arrays
  *
  * Arrays hold one value per aircraft (n doubles) or one vector per aircraft
@@ -386,8 +434,14 @@ TOBRIN_C_API TobrinStatus tobrin_atmosphere_get_air_state(const double point_w[3
  * double[n][3]). A NULL array leaves that input as it is or takes the
  * default the call names. Aircraft i evolves bit for bit as a lone model
  * given the same calls in the same order, whatever the number of threads.
- * simulate spreads the fleet over `threads` threads (0: one per core) that
- * are started once and kept; a fleet is driven from one thread at a time. */
+ * simulate spreads the fleet over `threads` threads (0: one per core, at most
+ * TOBRIN_MAX_THREADS, more is TOBRIN_ERROR_INVALID) that are started once and
+ * kept. A fleet is driven from one thread at a time: a call made while
+ * another runs on the same fleet (from another thread) is refused with
+ * TOBRIN_ERROR_INVALID before it touches anything. */
+
+/* The most threads a fleet's simulate takes, as tobrin-sim's --threads. */
+#define TOBRIN_MAX_THREADS 1024
 
 typedef struct TobrinHelicopterFleet TobrinHelicopterFleet;
 typedef struct TobrinAerodyneFleet TobrinAerodyneFleet;
@@ -421,7 +475,7 @@ TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_set_controls(TobrinHelicopterF
 /* heights n, m (NULL: 0); unit normals 3n (NULL: level); velocities 3n, m/s (NULL: still) */
 TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_set_surface(TobrinHelicopterFleet* fleet, const double* heights,
                                                               const double* normals, const double* velocities);
-/* dt: the host's frame, s; threads 0: one per core */
+/* dt: the host's frame, s; threads 0: one per core, 1..TOBRIN_MAX_THREADS */
 TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_simulate(TobrinHelicopterFleet* fleet, double dt, unsigned threads);
 /* into out: positions 3n (m), velocities 3n (m/s), attitudes 3n (yaw, pitch, roll, rad) */
 TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_positions(const TobrinHelicopterFleet* fleet, double* out);
@@ -442,7 +496,7 @@ TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_set_controls(TobrinAerodyneFleet
 /* heights n, m (NULL: 0); unit normals 3n (NULL: level); velocities 3n, m/s (NULL: still) */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_set_surface(TobrinAerodyneFleet* fleet, const double* heights,
                                                             const double* normals, const double* velocities);
-/* dt: the host's frame, s; threads 0: one per core */
+/* dt: the host's frame, s; threads 0: one per core, 1..TOBRIN_MAX_THREADS */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_simulate(TobrinAerodyneFleet* fleet, double dt, unsigned threads);
 /* into out: positions 3n (m), velocities 3n (m/s), attitudes 3n (yaw, pitch, roll, rad) */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_positions(const TobrinAerodyneFleet* fleet, double* out);

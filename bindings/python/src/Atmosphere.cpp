@@ -1,6 +1,7 @@
-// The built-in standard atmosphere that every model reads unless a C++ host
-// points sAtmosphere elsewhere: a Python host sets its wind and its hot or
-// cold day here. It lives as long as the process, so no lifetime can go wrong.
+// Standard atmospheres: the built-in one that every model reads unless it is
+// pointed elsewhere (a Python host sets its wind and its hot or cold day
+// there; it lives as long as the process), and ones of a host's own, which
+// the models pointed at them keep alive (see Models.cpp).
 #include <pybind11/pybind11.h>
 
 #include "Convert.h"
@@ -17,7 +18,9 @@ void defineAtmosphere(py::module_& m) {
     py::class_<StandardAtmosphere>(
         m, "StandardAtmosphere",
         "The international standard atmosphere with a temperature offset, a wind and a surface category. World "
-        "axes, y up; heights are world y, m.")
+        "axes, y up; heights are world y, m. StandardAtmosphere() makes one of its own (standard day, no wind) "
+        "for models pointed at it with set_atmosphere; tobrin.atmosphere() is the built-in one.")
+        .def(py::init<>())
         .def("set_temperature_offset", &StandardAtmosphere::setTemperatureOffset, py::arg("dt"),
              "Temperature difference from the standard day, K (+15 for ISA+15).")
         .def("get_temperature_offset", &StandardAtmosphere::getTemperatureOffset)

@@ -1,16 +1,32 @@
 // The vectorised fleets: the library's HelicopterFleet and AerodyneFleet
-// behind numpy arrays. Every array is checked for its shape, (n,) or (n, 3),
-// and converted to contiguous doubles once per call; the stepping runs in
-// C++ with the GIL released, so Python does no work per aircraft.
+// behind numpy arrays. Every array is broadcast to its shape, (n,) or (n, 3),
+// as numpy broadcasts, and converted to contiguous doubles once per call; the
+// stepping runs in C++ with the GIL released, so Python does no work per
+// aircraft.
+//
+// Calls on one fleet are serialised by a lock in the fleet: simulate holds it
+// while it runs without the GIL, so a second thread's call waits for it
+// (with the GIL released while it waits) instead of handing a second job to
+// threads that are busy, which hung the process.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "Module.h"
 #include "Snapshots.h"
 #include "Tobrin/AerodyneFleet.h"
 #include "Tobrin/HelicopterFleet.h"
+#include "Weather/StandardAtmosphere.h"
 
 namespace py = pybind11;
 using namespace Karvex::Tobrin;
@@ -19,20 +35,111 @@ namespace tobrin_py {
 
 namespace {
 
+std::vector<ModelOwner*>& owners() {
+    static std::vector<ModelOwner*> registered;
+    return registered;
+}
+
+}  // namespace
+
+void registerOwner(ModelOwner* owner) { owners().push_back(owner); }
+void unregisterOwner(ModelOwner* owner) {
+    auto& o = owners();
+    o.erase(std::remove(o.begin(), o.end(), owner), o.end());
+}
+
+py::object& atmosphereSlot(AIAerodyneFM& m) {
+    if (auto* kept = dynamic_cast<AtmosphereKeeper*>(&m))
+        return kept->atmosphere;
+    for (ModelOwner* o : owners())
+        if (py::object* slot = o->atmosphereSlot(m))
+            return *slot;
+    throw py::type_error("this model was made neither by Python nor by a Python fleet");
+}
+
+namespace {
+
+// A fleet as Python holds it: the library's fleet, the lock that serialises
+// calls on it, and what keeps each aircraft's atmosphere alive.
+template <class Base>
+struct PyFleet : Base, ModelOwner {
+    template <class... Args>
+    explicit PyFleet(Args&&... args) : Base(std::forward<Args>(args)...), atmospheres(this->size()) {
+        registerOwner(this);
+    }
+    ~PyFleet() override { unregisterOwner(this); }
+
+    py::object* atmosphereSlot(const AIAerodyneFM& m) override {
+        if (this->size() == 0)
+            return nullptr;
+        const char* first = reinterpret_cast<const char*>(&this->model(0));
+        const char* p = reinterpret_cast<const char*>(&m);
+        const std::less<const char*> before;
+        if (before(p, first) || !before(p, first + this->size() * sizeof(this->model(0))))
+            return nullptr;
+        const std::size_t i = std::size_t(p - first) / sizeof(this->model(0));
+        return static_cast<const AIAerodyneFM*>(&this->model(i)) == &m ? &atmospheres[i] : nullptr;
+    }
+
+    std::mutex mutex;
+    std::atomic<std::thread::id> holder{};  // the thread that holds mutex
+    std::vector<py::object> atmospheres;    // per aircraft; null: the one it was built with
+};
+
+// Holds a fleet's lock for one call. Waiting for it releases the GIL, so
+// that the holder, which may need the GIL between frames, can finish. A call
+// on the fleet from the thread that holds it (a signal handler run between
+// simulate's frames) is refused: it would wait for itself.
+template <class Fleet>
+class Hold {
+public:
+    explicit Hold(Fleet& f) : fleet_(f) {
+        if (f.holder.load() == std::this_thread::get_id())
+            throw std::runtime_error("a call on a fleet from within a call on the same fleet");
+        if (!f.mutex.try_lock()) {
+            py::gil_scoped_release released;
+            f.mutex.lock();
+        }
+        f.holder = std::this_thread::get_id();
+    }
+    ~Hold() {
+        fleet_.holder = std::thread::id();
+        fleet_.mutex.unlock();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    Fleet& fleet_;
+};
+
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
 // An input array of n values (width 1) or n x 3 values (width 3), or None
-// (a null pointer: the fleet's documented default). The array is kept alive
-// in `keep` for the call.
+// (a null pointer: the fleet's documented default). Anything numpy
+// broadcasts to that shape is taken (a number for every aircraft, one
+// vector (3,) for every aircraft). The array is kept alive in `keep` for the
+// call.
 const double* input(const py::object& o, std::size_t n, int width, const char* name, Doubles& keep) {
     if (o.is_none())
         return nullptr;
     keep = Doubles::ensure(o);
     if (!keep)
         throw py::type_error(std::string(name) + " must be an array of numbers");
-    const bool ok = width == 1 ? keep.ndim() == 1 && std::size_t(keep.shape(0)) == n
-                               : keep.ndim() == 2 && std::size_t(keep.shape(0)) == n && keep.shape(1) == 3;
-    if (!ok) {
+    auto fits = [&] {
+        return width == 1 ? keep.ndim() == 1 && std::size_t(keep.shape(0)) == n
+                          : keep.ndim() == 2 && std::size_t(keep.shape(0)) == n && keep.shape(1) == 3;
+    };
+    if (!fits() && keep.ndim() <= width) {
+        const py::tuple shape = width == 1 ? py::make_tuple(n) : py::make_tuple(n, 3);
+        try {
+            keep = Doubles::ensure(py::module_::import("numpy").attr("broadcast_to")(keep, shape));
+        } catch (const py::error_already_set& e) {
+            if (!e.matches(PyExc_ValueError))
+                throw;
+        }
+    }
+    if (!fits()) {
         std::string shape = "(";
         for (py::ssize_t d = 0; d < keep.ndim(); ++d)
             shape += (d ? ", " : "") + std::to_string(keep.shape(d));
@@ -44,7 +151,8 @@ const double* input(const py::object& o, std::size_t n, int width, const char* n
 }
 
 template <class Fleet, class Base>
-py::array_t<double> output(const Fleet& f, int width, void (Base::*read)(double*) const) {
+py::array_t<double> output(Fleet& f, int width, void (Base::*read)(double*) const) {
+    const Hold<Fleet> hold(f);
     py::array_t<double> out = width == 1 ? py::array_t<double>(py::ssize_t(f.size()))
                                          : py::array_t<double>({py::ssize_t(f.size()), py::ssize_t(3)});
     (f.*read)(out.mutable_data());
@@ -57,16 +165,53 @@ std::size_t fleetSize(py::ssize_t n) {
     return std::size_t(n);
 }
 
-unsigned threadCount(int threads) {
-    if (threads < 0)
-        throw py::value_error("threads must be 0 (one per core) or more, got " + std::to_string(threads));
+unsigned threadCount(long long threads) {
+    if (threads < 0 || threads > static_cast<long long>(HelicopterFleet::kMaxThreads))
+        throw py::value_error("threads must be 0 (one per core) to " + std::to_string(HelicopterFleet::kMaxThreads) +
+                              ", got " + std::to_string(threads));
     return unsigned(threads);
+}
+
+// How long simulate's frames run between two looks for a signal (Ctrl-C).
+constexpr std::chrono::milliseconds kSignalCheck{20};
+
+// `frames` frames in runs of frames, each run without the GIL, with a look
+// for a pending signal between runs: a KeyboardInterrupt comes out within
+// about kSignalCheck, every aircraft at the same frame. The runs grow or
+// shrink to last about kSignalCheck; since a run of k frames gives the bits
+// of k single frames, how the frames are cut changes no result.
+template <class Fleet>
+void runFrames(Fleet& f, double dt, std::size_t frames, unsigned threads) {
+    using Model = std::remove_reference_t<decltype(f.model(0))>;
+    std::size_t run = 1;
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t k = std::min(run, frames - done);
+        const auto start = std::chrono::steady_clock::now();
+        {
+            py::gil_scoped_release released;
+            if (k == 1)
+                f.simulate(dt, threads);
+            else
+                f.simulateFrames(dt, k, threads, [](std::size_t, Model&) {});
+        }
+        done += k;
+        if (done == frames)
+            return;
+        if (PyErr_CheckSignals() != 0)
+            throw py::error_already_set();
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (took < kSignalCheck / 2)
+            run = std::min(2 * run, frames);
+        else if (took > 2 * kSignalCheck && run > 1)
+            run /= 2;
+    }
 }
 
 // A start call (hot or cold) over the arrays.
 template <class Fleet, class Base>
 auto startCall(void (Base::*start)(const double*, const double*, const double*)) {
     return [start](Fleet& f, const py::object& positions, const py::object& yaws, const py::object& velocities) {
+        const Hold<Fleet> hold(f);
         Doubles a, b, v;
         (f.*start)(input(positions, f.size(), 3, "positions", a), input(yaws, f.size(), 1, "yaws", b),
                    input(velocities, f.size(), 3, "velocities", v));
@@ -76,8 +221,12 @@ auto startCall(void (Base::*start)(const double*, const double*, const double*))
 const char* kArraysDoc =
     "Arrays: one value per aircraft (shape (n,)) or one vector per aircraft (shape (n, 3), x, y, z; world axes, y "
     "up). Units as for a single model: m, m/s, rad, kg. Aircraft i evolves bit for bit as a lone model given the "
-    "same calls in the same order, whatever the number of threads. model(i) gives the whole single-model API of "
-    "aircraft i (do not use it while simulate runs in another thread).";
+    "same calls in the same order, whatever the number of threads. Anything numpy broadcasts to an argument's "
+    "shape is taken: set_fuel(800.0), yaws 0.0, one velocity (3,) for all. Calls on one fleet are serialised: a "
+    "call from a second thread waits (with the GIL released) until the running one has returned, so one thread "
+    "may simulate while another sets the controls of the next frame. model(i) gives the whole single-model API "
+    "of aircraft i; its calls are not serialised with the fleet's: do not use it while simulate runs in another "
+    "thread.";
 
 template <class Fleet, class Model>
 void defineCommon(py::class_<Fleet>& c) {
@@ -85,11 +234,11 @@ void defineCommon(py::class_<Fleet>& c) {
         .def_property_readonly("size", &Fleet::size, "Number of aircraft.")
         .def(
             "model",
-            [](Fleet& f, py::ssize_t i) -> Model& {
-                if (i < 0)
-                    i += py::ssize_t(f.size());
+            [](Fleet& f, py::ssize_t asked) -> Model& {
+                const py::ssize_t i = asked < 0 ? asked + py::ssize_t(f.size()) : asked;
                 if (i < 0 || std::size_t(i) >= f.size())
-                    throw py::index_error("no aircraft " + std::to_string(i));
+                    throw py::index_error("no aircraft " + std::to_string(asked) + " in a fleet of " +
+                                          std::to_string(f.size()));
                 return f.model(std::size_t(i));
             },
             py::arg("i"), py::return_value_policy::reference_internal,
@@ -97,13 +246,14 @@ void defineCommon(py::class_<Fleet>& c) {
         .def(
             "set_fuel",
             [](Fleet& f, const py::object& kg) {
+                const Hold<Fleet> hold(f);
                 Doubles k;
                 const double* p = input(kg, f.size(), 1, "fuel", k);
                 if (!p)
                     throw py::type_error("fuel must be an array of numbers");
                 f.setFuel(p);
             },
-            py::arg("fuel"), "Fuel on board of each aircraft, kg, shape (n,) (negative gives 0).")
+            py::arg("fuel"), "Fuel on board of each aircraft, kg, shape (n,) or one number for all (negative gives 0).")
         .def("init_hot_start", startCall<Fleet>(&Fleet::initHotStart), py::arg("positions"), py::arg("yaws"),
              py::arg("velocities") = py::none(),
              "init_hot_start on each aircraft: positions (n, 3) of the body origin, m (None: where each is); yaws "
@@ -114,6 +264,7 @@ void defineCommon(py::class_<Fleet>& c) {
         .def(
             "set_controls",
             [](Fleet& f, const py::object& sx, const py::object& sz, const py::object& r, const py::object& t) {
+                const Hold<Fleet> hold(f);
                 Doubles a, b, c, d;
                 const std::size_t n = f.size();
                 f.setControls(input(sx, n, 1, "stick_x", a), input(sz, n, 1, "stick_z", b), input(r, n, 1, "rudder", c),
@@ -126,6 +277,7 @@ void defineCommon(py::class_<Fleet>& c) {
         .def(
             "set_surface",
             [](Fleet& f, const py::object& heights, const py::object& normals, const py::object& velocities) {
+                const Hold<Fleet> hold(f);
                 Doubles h, nn, v;
                 f.setSurface(input(heights, f.size(), 1, "heights", h), input(normals, f.size(), 3, "normals", nn),
                              input(velocities, f.size(), 3, "velocities", v));
@@ -136,37 +288,133 @@ void defineCommon(py::class_<Fleet>& c) {
             "model(i).set_surface_prop.")
         .def(
             "simulate",
-            [](Fleet& f, double dt, int threads, py::ssize_t frames) {
+            [](Fleet& f, double dt, long long threads, py::ssize_t frames) {
                 const unsigned t = threadCount(threads);
                 if (frames < 1)
                     throw py::value_error("frames must be 1 or more, got " + std::to_string(frames));
-                py::gil_scoped_release release;
-                if (frames == 1)
-                    f.simulate(dt, t);
-                else
-                    f.simulateFrames(dt, std::size_t(frames), t, [](std::size_t, Model&) {});
+                const Hold<Fleet> hold(f);
+                runFrames(f, dt, std::size_t(frames), t);
             },
             py::arg("dt"), py::arg("threads") = 0, py::arg("frames") = 1,
-            "Advances every aircraft by dt seconds (the host's frame) on `threads` threads (0: one per core), with "
-            "the GIL released; `frames` > 1 runs that many frames of dt with the inputs held, the same bits as "
-            "that many calls, each thread through its frames without waiting for the others. A NaN, infinite or "
-            "negative "
-            "dt is ignored, as by the single model.")
+            "Advances every aircraft by dt seconds (the host's frame) on `threads` threads (0: one per core, at "
+            "most 1024), with the GIL released and the fleet's lock held (other calls on the fleet wait); "
+            "`frames` > 1 runs that many frames of dt with the inputs held, the same bits as that many calls, each "
+            "thread through its frames without waiting for the others. Ctrl-C (a signal) is seen between frames, "
+            "about every 20 ms: the KeyboardInterrupt leaves every aircraft at the same frame. A NaN, infinite or "
+            "negative dt is ignored, as by the single model.")
         .def(
-            "positions", [](const Fleet& f) { return output(f, 3, &Fleet::positions); },
+            "positions", [](Fleet& f) { return output(f, 3, &Fleet::positions); },
             "Body origins, world axes, m, a new array (n, 3).")
         .def(
-            "velocities", [](const Fleet& f) { return output(f, 3, &Fleet::velocities); },
+            "velocities", [](Fleet& f) { return output(f, 3, &Fleet::velocities); },
             "Velocities, world axes, m/s, a new array (n, 3).")
         .def(
-            "attitudes", [](const Fleet& f) { return output(f, 3, &Fleet::attitudes); },
+            "attitudes", [](Fleet& f) { return output(f, 3, &Fleet::attitudes); },
             "Yaw, pitch, roll of each aircraft, rad, a new array (n, 3) (as get_yaw, get_pitch, get_roll).")
-        .def_property_readonly("threads", &Fleet::threads, "Threads of the latest simulate (1 before the first).");
+        .def(
+            "set_atmosphere",
+            [](Fleet& f, const py::object& atmosphere) {
+                const Hold<Fleet> hold(f);
+                auto& air = atmosphere.cast<Weather::StandardAtmosphere&>();
+                for (std::size_t i = 0; i < f.size(); ++i) {
+                    f.model(i).setAtmosphere(&air);
+                    f.atmospheres[i] = atmosphere;
+                }
+            },
+            py::arg("atmosphere"),
+            "Points every aircraft at a StandardAtmosphere (as model(i).set_atmosphere does for one); the fleet "
+            "keeps it alive as long as an aircraft reads it.")
+        .def_property_readonly("threads", &Fleet::threads, "Threads of the latest simulate (1 before the first).")
+        .def("__repr__", [](const Fleet& f) {
+            return "<tobrin." + std::string(std::is_same<Model, AIHelicopterFM>::value ? "Helicopter" : "Aerodyne") +
+                   "Fleet of " + std::to_string(f.size()) + " aircraft on " + std::to_string(f.threads()) +
+                   (f.threads() == 1 ? " thread>" : " threads>");
+        });
+}
+
+// The number of aircraft a fleet's snapshot says it holds, bounded by its
+// length (every aircraft's part takes more than 20 bytes), so that noise
+// cannot make a huge fleet before the snapshot is checked.
+std::size_t fleetSnapshotCount(const std::uint8_t* p, std::size_t size) {
+    if (size < 28)
+        throw pybind11::value_error("snapshot is too short to be a fleet's");
+    std::uint64_t n = 0;
+    for (int i = 0; i < 8; ++i)
+        n |= std::uint64_t(p[16 + i]) << (8 * i);
+    if (n > (size - 28) / 20)
+        throw pybind11::value_error("snapshot is corrupted: more aircraft than its length holds");
+    return std::size_t(n);
+}
+
+template <class Class>
+void defineFleetState(Class& c) {
+    using F = typename Class::type;
+    namespace py = pybind11;
+    // A fleet of the snapshot's size, default aircraft then the snapshot's.
+    auto rebuilt = [](const py::bytes& data) -> F* {
+        py::buffer_info view;
+        const std::uint8_t* p = snapshotBytes(data, view);
+        const std::size_t size = snapshotSize(view);
+        std::unique_ptr<F> f(new F(fleetSnapshotCount(p, size)));
+        py::gil_scoped_release release;
+        f->restoreState(p, size);
+        return f.release();
+    };
+    c.def(
+         "save_state",
+         [](F& self) {
+             std::vector<std::uint8_t> s;
+             {
+                 const Hold<F> hold(self);
+                 py::gil_scoped_release release;
+                 s = self.saveState();
+             }
+             return toBytes(s);
+         },
+         "Every aircraft's snapshot in one block of bytes (format in docs/state-format.md).")
+        .def(
+            "restore_state",
+            [](F& self, const py::object& data) {
+                py::buffer_info view;
+                const std::uint8_t* p = snapshotBytes(data, view);
+                const Hold<F> hold(self);
+                py::gil_scoped_release release;
+                self.restoreState(p, snapshotSize(view));
+            },
+            py::arg("data"),
+            "Makes every aircraft what the fleet's snapshot says. Raises ValueError, every aircraft left as it "
+            "was, for bytes that are not a good snapshot of a fleet of this kind and size. Threads are not part "
+            "of the state: a restored fleet flies the same bits on any number of them.")
+        .def(
+            "__deepcopy__",
+            [rebuilt](F& self, const py::dict&) {
+                std::vector<std::uint8_t> s;
+                {
+                    const Hold<F> hold(self);
+                    py::gil_scoped_release release;
+                    s = self.saveState();
+                }
+                return rebuilt(toBytes(s));
+            },
+            py::arg("memo"))
+        .def(py::pickle(
+            [](F& self) {
+                std::vector<std::uint8_t> s;
+                {
+                    const Hold<F> hold(self);
+                    py::gil_scoped_release release;
+                    s = self.saveState();
+                }
+                return toBytes(s);
+            },
+            rebuilt));
 }
 
 }  // namespace
 
 void defineFleets(py::module_& m) {
+    using HelicopterFleet = PyFleet<Karvex::Tobrin::HelicopterFleet>;
+    using AerodyneFleet = PyFleet<Karvex::Tobrin::AerodyneFleet>;
     py::class_<HelicopterFleet> h(
         m, "HelicopterFleet", (std::string("N helicopters owned and stepped together in C++. ") + kArraysDoc).c_str());
     h.def(py::init([](py::ssize_t n, const py::object& init) {
@@ -178,7 +426,7 @@ void defineFleets(py::module_& m) {
     defineCommon<HelicopterFleet, AIHelicopterFM>(h);
     defineFleetState(h);
     h.def(
-        "rotor_relative_rpm", [](const HelicopterFleet& f) { return output(f, 1, &HelicopterFleet::rotorRelativeRPM); },
+        "rotor_relative_rpm", [](HelicopterFleet& f) { return output(f, 1, &HelicopterFleet::rotorRelativeRPM); },
         "Rotor speed of each helicopter, 1 at nominal, a new array (n,).");
 
     py::class_<AerodyneFleet> a(m, "AerodyneFleet",

@@ -3,6 +3,9 @@
 // it, an index out of range reads 0.
 #include <pybind11/pybind11.h>
 
+#include <cmath>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "Convert.h"
@@ -10,6 +13,8 @@
 #include "Snapshots.h"
 #include "Tobrin/AIAerodyneFM.h"
 #include "Tobrin/AIHelicopterFM.h"
+#include "Halvek/Atmosphere.h"
+#include "Weather/StandardAtmosphere.h"
 
 namespace py = pybind11;
 using namespace Karvex::Tobrin;
@@ -23,6 +28,57 @@ py::tuple matrixTuple(const Math::Matrix<3, float>& m) {
     return py::make_tuple(py::make_tuple(m[0][0], m[0][1], m[0][2]), py::make_tuple(m[1][0], m[1][1], m[1][2]),
                           py::make_tuple(m[2][0], m[2][1], m[2][2]));
 }
+
+// copy.copy and copy.deepcopy: a model of its own that reads the same
+// atmosphere as its source (as a C++ copy does), and so keeps it alive too.
+template <class Class>
+void defineModelCopy(Class& c) {
+    using T = typename Class::type;
+    auto copy = [](const T& self) -> T* {
+        std::unique_ptr<Owned<T>> made(new Owned<T>(self));
+        made->atmosphere = atmosphereSlot(const_cast<T&>(self));
+        return made.release();
+    };
+    c.def("__copy__", copy).def(
+        "__deepcopy__", [copy](const T& self, py::dict) { return copy(self); }, py::arg("memo"));
+}
+
+// The state a reader wants first: where, which way, how fast, and the fuel.
+std::string describe(const AIAerodyneFM& m, const char* kind, const std::string& more) {
+    const Vec p = m.getPosition(), v = m.getVelocity_w();
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "<tobrin.%s at (%.2f, %.2f, %.2f) m, yaw %.3f pitch %.3f roll %.3f rad, %.2f m/s, fuel %.1f kg%s>",
+                  kind, p.x + 0.0, p.y + 0.0, p.z + 0.0, m.getYaw() + 0.0, m.getPitch() + 0.0, m.getRoll() + 0.0, std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z),
+                  m.getFuel(), more.c_str());
+    return text;
+}
+
+// The atmosphere's Python object for the model: the one that keeps it alive
+// if it is the one read, the built-in one, or None (one a C++ host set).
+py::object atmosphereOf(AIAerodyneFM& m) {
+    const py::object& kept = atmosphereSlot(m);
+    if (kept && !kept.is_none() && &kept.cast<Weather::StandardAtmosphere&>() == m.getAtmosphere())
+        return kept;
+    if (m.getAtmosphere() == Karvex::defaultAtmosphere())
+        return py::module_::import("tobrin._tobrin").attr("atmosphere")();
+    return py::none();
+}
+
+void pointAt(AIAerodyneFM& m, const py::object& atmosphere) {
+    auto& air = atmosphere.cast<Weather::StandardAtmosphere&>();  // a TypeError for anything else
+    if (auto* h = dynamic_cast<AIHelicopterFM*>(&m))
+        h->setAtmosphere(&air);
+    else
+        m.setAtmosphere(&air);
+    atmosphereSlot(m) = atmosphere;
+}
+
+const char* kAtmosphereDoc =
+    "Points the whole model (every part) at a StandardAtmosphere: tobrin.StandardAtmosphere() for one of its own, "
+    "tobrin.atmosphere() for the built-in one every model reads until then. The model keeps the atmosphere "
+    "object alive as long as it reads it (a fleet's aircraft: the fleet does); a copy reads the same one. Not "
+    "while a simulate that steps the model runs in another thread.";
 
 const char* kPlacementDoc =
     "pos: body origin, world axes (y up), m; vel: world axes, m/s; yaw about world y (+ turns the nose from +x "
@@ -47,14 +103,19 @@ void defineModels(py::module_& m) {
                     "World axes x and z horizontal, y up; body axes x forward, y up (along the struts), z right. "
                     "Gear index 0 the support leg, 1 left main, 2 right main; any other index reads 0. Steps of "
                     "0.006 s within 15 m of the ground, 0.02 s higher up.");
-    a.def(py::init([](const py::object& init, double step) {
-              return new A(init.is_none() ? AIAerodyneInit() : record<AIAerodyneInit>(init), step);
+    a.def(py::init([](const py::object& init, double step) -> A* {
+              return new Owned<A>(init.is_none() ? AIAerodyneInit() : record<AIAerodyneInit>(init), step);
           }),
           py::arg("init") = py::none(), py::arg("step") = 0.006,
           "init: an AIAerodyneInit (None: the defaults); step: the first step's length, s (one that is not "
           "positive and finite gives 0.006).");
-    defineCopy(a);
+    defineModelCopy(a);
     defineModelState(a);
+    a.def("__repr__", [](const A& self) { return describe(self, "AIAerodyneFM", ""); })
+        .def("set_atmosphere", &pointAt, py::arg("atmosphere"), kAtmosphereDoc)
+        .def("get_atmosphere", &atmosphereOf,
+             "The StandardAtmosphere the model reads (tobrin.atmosphere() unless set_atmosphere pointed it "
+             "elsewhere).");
     a.def("init", &A::init, py::arg("record"),
           "Loads a record into the body (mass, inertia, mass centre; position and attitude reset) and sizes the "
           "gear so that the static load compresses every leg to half its stroke.")
@@ -155,13 +216,22 @@ void defineModels(py::module_& m) {
                        "aerodynamics, a rotor, turboshaft engines with a governor, an APU with a timed start "
                        "sequence and a damage model. The throttle is the collective; engines and rotor step every "
                        "0.1 s, the airframe every 0.04 s.");
-    h.def(py::init(
-              [](const py::object& init) { return init.is_none() ? new H() : new H(record<AIHelicopterInit>(init)); }),
+    h.def(py::init([](const py::object& init) -> H* {
+              return init.is_none() ? new Owned<H>() : new Owned<H>(record<AIHelicopterInit>(init));
+          }),
           py::arg("init") = py::none(), "init: an AIHelicopterInit (None: the defaults, a 7 t twin).");
-    defineCopy(h);
+    defineModelCopy(h);
     defineModelState(h);
-    h.def("init", &H::init, py::arg("record"),
-          "Re-initialises the whole helicopter from a record. A negative blade count raises MemoryError.")
+    h.def("__repr__",
+          [](const H& self) {
+              char rotor[64];
+              std::snprintf(rotor, sizeof rotor, ", rotor %.3f of nominal", self.getRotorRelativeRPM());
+              return describe(self, "AIHelicopterFM", rotor);
+          })
+        .def("init", &H::init, py::arg("record"),
+             "Re-initialises the whole helicopter from a record. A record with a negative blade count, more than 100 "
+             "blades or more than 64 engines raises ValueError (the message names the field) and leaves the model "
+             "as it was.")
         .def("set_rotor_fixed", &H::setRotorFixed, py::arg("fixed"), "Holds the rotor still (True) or releases it.")
         .def("get_rotor_fixed", &H::getRotorFixed)
         .def("get_rotor_rpm", &H::getRotorRPM, "Rotor speed, rev/min.")

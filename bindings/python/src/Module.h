@@ -5,6 +5,12 @@
 
 #include <string>
 
+namespace Karvex {
+namespace Tobrin {
+class AIAerodyneFM;
+}
+}  // namespace Karvex
+
 namespace tobrin_py {
 
 void defineRecords(pybind11::module_& m);
@@ -31,6 +37,36 @@ R record(const pybind11::object& o) {
                                    ", got " + std::string(pybind11::str(pybind11::type::of(o).attr("__name__"))));
     return o.cast<R>();
 }
+
+// A model holds a plain pointer to the atmosphere it reads, so the Python
+// object of that atmosphere must live as long as the model reads it. The
+// owner of the model's memory keeps it: a model made in Python keeps it in
+// itself (Owned), a fleet's aircraft in its fleet. Both are reached under
+// the GIL only.
+struct AtmosphereKeeper {
+    pybind11::object atmosphere;  // None: the one the model was built with
+    virtual ~AtmosphereKeeper() = default;
+};
+
+// A model made from Python: the model and what keeps its atmosphere alive.
+template <class Model>
+struct Owned : Model, AtmosphereKeeper {
+    using Model::Model;
+    Owned(const Model& m) : Model(m) {}
+};
+
+// Fleets that own models register here, so that a model can find the slot
+// that keeps its atmosphere alive.
+struct ModelOwner {
+    // The slot of aircraft m, or null if m is not one of this owner's.
+    virtual pybind11::object* atmosphereSlot(const Karvex::Tobrin::AIAerodyneFM& m) = 0;
+    virtual ~ModelOwner() = default;
+};
+void registerOwner(ModelOwner* owner);
+void unregisterOwner(ModelOwner* owner);
+// The slot that keeps the atmosphere of m alive (a TypeError for a model
+// that neither Python nor a Python fleet made).
+pybind11::object& atmosphereSlot(Karvex::Tobrin::AIAerodyneFM& m);
 
 // A part read-out: a copy of the part, or None for a null pointer.
 template <class Part>

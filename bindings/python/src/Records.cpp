@@ -57,13 +57,30 @@ void defineArray(py::class_<R, AIAerodyneInit>& c, const char* name, T (B::*memb
         [member, name](R& r, py::handle v) { fromSequence(v, r.*member, name); }, doc);
 }
 
+// AIHelicopterInit(empty_mass=7000.0, ...): every field, base fields first,
+// in the order they are defined, so that the text builds the same record.
+std::string recordRepr(const py::object& self) {
+    py::list types = py::type::of(self).attr("__mro__");
+    std::string text;
+    for (py::ssize_t t = py::ssize_t(types.size()) - 1; t >= 0; --t) {
+        const py::dict fields = types[py::size_t(t)].attr("__dict__");
+        for (const auto& item : fields) {
+            const std::string name = py::str(item.first);
+            if (name.rfind("_", 0) == 0 || !py::isinstance(item.second, py::module_::import("builtins").attr("property")))
+                continue;
+            text += (text.empty() ? "" : ", ") + name + "=" + std::string(py::repr(self.attr(name.c_str())));
+        }
+    }
+    return std::string(py::str(py::type::of(self).attr("__name__"))) + "(" + text + ")";
+}
+
 }  // namespace
 
 void defineRecords(py::module_& m) {
     py::class_<AIAerodyneInit> aerodyne(m, "AIAerodyneInit",
                                         "Parameters of an aerodyne: mass, inertia and gear geometry. Fields may "
                                         "also be given as keyword arguments.");
-    aerodyne.def(py::init(&fromKeywords<AIAerodyneInit>));
+    aerodyne.def(py::init(&fromKeywords<AIAerodyneInit>)).def("__repr__", &recordRepr);
     defineAerodyneFields(aerodyne);
 
     py::class_<AIHelicopterInit, AIAerodyneInit> heli(
@@ -73,7 +90,7 @@ void defineRecords(py::module_& m) {
         "arguments.");
     heli.def(py::init(&fromKeywords<AIHelicopterInit>));
     heli.def_readwrite("blades_num", &AIHelicopterInit::bladesNum,
-                       "Number of blades (a negative count fails with MemoryError when the model is built).")
+                       "Number of blades, 0..100 (a model built from a record beyond that raises ValueError).")
         .def_readwrite("diam", &AIHelicopterInit::diam, "Rotor diameter, m.")
         .def_readwrite("rpm", &AIHelicopterInit::rpm,
                        "Nominal rotor speed, rev/min; a negative value turns the rotor the other way.")
@@ -108,7 +125,8 @@ void defineRecords(py::module_& m) {
                        "0 main and tail rotor, 1 balanced (no tail rotor), 2 tandem.")
         .def_readwrite("rotor_pos_x", &AIHelicopterInit::rotorPosX, "Main rotor hub, body x, m.")
         .def_readwrite("rotor_pos_y", &AIHelicopterInit::rotorPosY, "Main rotor hub, body y, m (z is 0).")
-        .def_readwrite("engines_num", &AIHelicopterInit::enginesNum, "Number of engines (0 valid).")
+        .def_readwrite("engines_num", &AIHelicopterInit::enginesNum,
+                       "Number of engines, 0..64 (a model built from a record beyond that raises ValueError).")
         .def_readwrite("apu_rpm_delay", &AIHelicopterInit::APU_RPM_Delay,
                        "Seconds from the start of the start sequence until the APU spins up.");
 }

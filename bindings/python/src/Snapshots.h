@@ -1,6 +1,7 @@
 // Snapshots from Python: save_state() -> bytes, restore_state(data) from any
 // bytes-like object (ValueError on bytes the library refuses), and pickle
-// through them, for the models and the fleets.
+// through them. The models' here; the fleets' in Fleets.cpp, under the
+// fleet's lock.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "Module.h"
 #include "Tobrin/State.h"
 
 namespace tobrin_py {
@@ -35,7 +37,7 @@ inline pybind11::bytes toBytes(const std::vector<std::uint8_t>& s) {
 
 // save_state, restore_state and pickle of a model class. A model unpickled
 // is built from the default record and takes the snapshot's (its parts
-// rebuilt), and queries the atmosphere new models get.
+// rebuilt), and reads the atmosphere new models read.
 template <class Class>
 void defineModelState(Class& c) {
     using T = typename Class::type;
@@ -60,84 +62,10 @@ void defineModelState(Class& c) {
                         [](const py::bytes& data) {
                             py::buffer_info view;
                             const std::uint8_t* p = snapshotBytes(data, view);
-                            std::unique_ptr<T> m(new T());
+                            std::unique_ptr<Owned<T>> m(new Owned<T>());
                             Karvex::Tobrin::restoreState(*m, p, snapshotSize(view));
-                            return m;
+                            return static_cast<T*>(m.release());
                         }));
-}
-
-// The number of aircraft a fleet's snapshot says it holds, bounded by its
-// length (every aircraft's part takes more than 20 bytes), so that noise
-// cannot make a huge fleet before the snapshot is checked.
-inline std::size_t fleetSnapshotCount(const std::uint8_t* p, std::size_t size) {
-    if (size < 28)
-        throw pybind11::value_error("snapshot is too short to be a fleet's");
-    std::uint64_t n = 0;
-    for (int i = 0; i < 8; ++i)
-        n |= std::uint64_t(p[16 + i]) << (8 * i);
-    if (n > (size - 28) / 20)
-        throw pybind11::value_error("snapshot is corrupted: more aircraft than its length holds");
-    return std::size_t(n);
-}
-
-template <class Class>
-void defineFleetState(Class& c) {
-    using F = typename Class::type;
-    namespace py = pybind11;
-    // A fleet of the snapshot's size, default aircraft then the snapshot's.
-    auto rebuilt = [](const py::bytes& data) {
-        py::buffer_info view;
-        const std::uint8_t* p = snapshotBytes(data, view);
-        const std::size_t size = snapshotSize(view);
-        std::unique_ptr<F> f(new F(fleetSnapshotCount(p, size)));
-        py::gil_scoped_release release;
-        f->restoreState(p, size);
-        return f;
-    };
-    c.def(
-         "save_state",
-         [](const F& self) {
-             std::vector<std::uint8_t> s;
-             {
-                 py::gil_scoped_release release;
-                 s = self.saveState();
-             }
-             return toBytes(s);
-         },
-         "Every aircraft's snapshot in one block of bytes (format in docs/state-format.md).")
-        .def(
-            "restore_state",
-            [](F& self, const py::object& data) {
-                py::buffer_info view;
-                const std::uint8_t* p = snapshotBytes(data, view);
-                py::gil_scoped_release release;
-                self.restoreState(p, snapshotSize(view));
-            },
-            py::arg("data"),
-            "Makes every aircraft what the fleet's snapshot says. Raises ValueError, every aircraft left as it "
-            "was, for bytes that are not a good snapshot of a fleet of this kind and size. Threads are not part "
-            "of the state: a restored fleet flies the same bits on any number of them.")
-        .def(
-            "__deepcopy__",
-            [rebuilt](const F& self, const py::dict&) {
-                std::vector<std::uint8_t> s;
-                {
-                    py::gil_scoped_release release;
-                    s = self.saveState();
-                }
-                return rebuilt(toBytes(s));
-            },
-            py::arg("memo"))
-        .def(py::pickle(
-            [](const F& self) {
-                std::vector<std::uint8_t> s;
-                {
-                    py::gil_scoped_release release;
-                    s = self.saveState();
-                }
-                return toBytes(s);
-            },
-            rebuilt));
 }
 
 }  // namespace tobrin_py

@@ -1,10 +1,15 @@
 """HoverEnv keeps Gymnasium's contract, and its task can be learnt: a
 simple hover controller earns far more than doing nothing."""
 
+import os
+import subprocess
+import sys
+import textwrap
+
 import numpy as np
 import pytest
 
-from tobrin.env import ACTION_HIGH, ACTION_LOW, OBSERVATION_NAMES, HoverEnv
+from tobrin.env import ACTION_HIGH, ACTION_LOW, OBSERVATION_NAMES, HoverEnv, resting_height
 
 G = 9.81
 
@@ -90,3 +95,110 @@ def test_the_hover_task_can_be_learnt():
     assert np.all(returns["idle"] < 0.01)  # on the ground, 10 m below the target
     assert np.all(returns["hover"] > 0.8), returns["hover"]
     assert np.all(np.abs(final[:, 0]) < 1.0)
+
+
+def test_after_a_crash_the_next_episodes_start_level_and_still():
+    """Each aircraft is flown into the ground rolled or pitched over; the
+    step after its end starts its next episode level and still on the pad,
+    and that episode lasts (before the fix it kept the crash's roll and
+    ended on its first step, every episode after)."""
+    n = 3
+    env = HoverEnv(num_envs=n, threads=1, frame=0.1, episode_seconds=100.0)
+    env.reset(seed=2)
+    crash = np.array([[0.0, 1.0, 0.0, 0.6],    # full lateral stick: rolls over to the right
+                      [0.0, -1.0, 0.0, 0.6],   # to the left
+                      [1.0, 0.0, 0.0, 0.7]])   # pitches up until lost
+    lost = np.zeros(n, dtype=bool)
+    first = np.full((n, len(OBSERVATION_NAMES)), np.nan, dtype=np.float32)
+    since = np.full(n, -1)  # steps of the episode after the crash
+    for _ in range(400):
+        action = np.where(lost[:, None], 0.0, crash)  # after the crash, collective down: it stands
+        obs, reward, terminated, truncated, info = env.step(action)
+        restarted = lost & (since < 0)
+        first[restarted] = obs[restarted]
+        since[lost & (since >= 0)] += 1
+        since[restarted] = 0
+        assert not (terminated & (since >= 0)).any(), "an episode after the crash ended"
+        assert not truncated.any()
+        lost |= terminated
+        if np.all(since >= 50):
+            break
+    assert np.all(since >= 50), since
+
+    # Its first observation: on the pad, at rest, level at the standing pitch.
+    standing_pitch = np.arctan(np.float32(0.05 / 4.82))  # main and nose wheels on level ground, default record
+    assert np.allclose(first[:, 0], -env.target_height, atol=0.01)
+    assert np.allclose(first[:, 1:6], 0.0, atol=1e-6)
+    assert np.allclose(first[:, 8], 0.0, atol=1e-6) and np.allclose(first[:, 7], standing_pitch, atol=1e-6)
+    assert np.all(first[:, 9:12] == 0.0)
+    assert np.all(np.abs(obs[:, 8]) < 0.01) and np.all(np.abs(obs[:, 9:12]) < 0.05)  # and stays so
+
+    # reset() itself after a crash: the same.
+    for _ in range(100):
+        obs, reward, terminated, truncated, info = env.step(crash)
+        if terminated.any():
+            break
+    assert terminated.any()
+    obs, _ = env.reset()
+    assert np.allclose(obs[:, 8], 0.0, atol=1e-6) and np.allclose(obs[:, 3:6], 0.0, atol=1e-6)
+    for _ in range(20):
+        obs, reward, terminated, truncated, info = env.step(np.zeros((n, 4)))
+        assert not terminated.any()
+
+
+def test_what_gymnasium_reads_is_there():
+    env = HoverEnv(num_envs=2, threads=1)
+    assert env.unwrapped is env and env.render_mode is None and env.metadata["render_modes"] == []
+    assert env.metadata["autoreset_mode"] == "NextStep"
+    assert env.single_observation_space.shape == (13,) and env.single_action_space.shape == (4,)
+    assert env.observation_space.shape == (2, 13) and env.num_envs == 2
+    assert isinstance(env.np_random, np.random.Generator) and env.np_random_seed == -1
+    env.reset(seed=11)
+    assert env.np_random_seed == 11
+    draw = env.np_random.uniform()
+    env.reset(seed=11)
+    assert env.np_random.uniform() == draw  # reset(seed) seeds it
+    with pytest.raises(ValueError):
+        HoverEnv(num_envs=1, render_mode="human")
+    env.close()
+    assert env.closed
+
+
+GYMNASIUM_STUB = """
+import enum, sys, types
+gymnasium = types.ModuleType("gymnasium")
+vector = types.ModuleType("gymnasium.vector")
+class AutoresetMode(enum.Enum):
+    NEXT_STEP = "NextStep"
+    SAME_STEP = "SameStep"
+    DISABLED = "Disabled"
+vector.AutoresetMode = AutoresetMode
+class Box:
+    def __init__(self, low, high, dtype):
+        self.low, self.high, self.dtype, self.shape = low, high, dtype, low.shape
+    def seed(self, seed=None):
+        return [seed]
+gymnasium.spaces = types.SimpleNamespace(Box=Box)
+gymnasium.vector = vector
+registered = []
+gymnasium.register = lambda **kw: registered.append(kw)
+sys.modules["gymnasium"] = gymnasium
+sys.modules["gymnasium.vector"] = vector
+"""
+
+
+def test_gymnasium_is_used_when_it_can_be_imported():
+    """Gymnasium is not packaged for every distribution: a stand-in with its
+    names shows what the environment takes from it."""
+    script = GYMNASIUM_STUB + textwrap.dedent("""
+        from tobrin.env import HoverEnv
+        env = HoverEnv(num_envs=2, threads=1)
+        assert env.metadata["autoreset_mode"] is AutoresetMode.NEXT_STEP
+        assert isinstance(env.single_action_space, Box) and env.single_action_space.shape == (4,)
+        assert registered[0]["id"] == "tobrin/Hover-v0"
+        env.reset(seed=1)
+        print("ok")
+    """)
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120,
+                         env=dict(os.environ))
+    assert out.returncode == 0 and out.stdout.strip() == "ok", out.stderr

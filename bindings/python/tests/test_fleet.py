@@ -124,7 +124,7 @@ def test_fleet_arrays_are_checked():
         tobrin.HelicopterFleet(2, tobrin.AIAerodyneInit())
     with pytest.raises(IndexError):
         fleet.model(4)
-    with pytest.raises(MemoryError):
+    with pytest.raises(ValueError, match="blades_num: a negative number of blades"):
         tobrin.HelicopterFleet(2, tobrin.AIHelicopterInit(blades_num=-1))
 
     # Lists convert; None leaves a control as it is; outputs are fresh arrays.

@@ -127,12 +127,26 @@ def test_records_take_fields_by_keyword_and_check_their_shapes():
     (lambda: tobrin.AIHelicopterFM().init_hot_start((0, 1), 0.0), ValueError),
     (lambda: tobrin.AIHelicopterFM().set_surface_prop(0.0, normal="up"), TypeError),
     (lambda: tobrin.AIHelicopterFM(tobrin.AIAerodyneInit()), TypeError),   # needs a helicopter record
-    (lambda: tobrin.AIHelicopterFM(tobrin.AIHelicopterInit(blades_num=-1)), MemoryError),
-    (lambda: tobrin.AIHelicopterFM().init(tobrin.AIHelicopterInit(blades_num=-1)), MemoryError),
 ])
 def test_bad_arguments_raise_the_usual_exceptions(call, error):
     with pytest.raises(error):
         call()
+
+
+@pytest.mark.parametrize("fields, message", [
+    ({"blades_num": -1}, "blades_num: a negative number of blades"),
+    ({"blades_num": 101}, "blades_num: more than 100 blades"),
+    ({"engines_num": 65}, "engines_num: more than 64 engines"),
+])
+def test_a_record_beyond_the_counts_is_a_value_error_that_names_the_field(fields, message):
+    """Not a MemoryError: nothing ran out, the record asked for too much."""
+    record = tobrin.AIHelicopterInit(**fields)
+    with pytest.raises(ValueError, match=message):
+        tobrin.AIHelicopterFM(record)
+    kept = tobrin.AIHelicopterFM()
+    with pytest.raises(ValueError, match=message):
+        kept.init(record)
+    assert kept.get_engines_num() == 2
 
 
 def test_values_are_clamped_and_ignored_as_in_cpp():

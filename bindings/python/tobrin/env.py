@@ -2,9 +2,11 @@
 
 ``HoverEnv`` follows Gymnasium's conventions for vector environments
 (``reset(seed=None) -> (obs, info)``, ``step(action) -> (obs, reward,
-terminated, truncated, info)``, ``observation_space``, ``action_space``)
-without depending on Gymnasium; when Gymnasium can be imported its ``Box``
-spaces are used and the environment is registered as ``tobrin/Hover-v0``.
+terminated, truncated, info)``, ``observation_space``, ``action_space``,
+their ``single_`` forms, ``num_envs``, ``metadata``, ``render_mode``,
+``np_random``, ``unwrapped``) without depending on Gymnasium; when Gymnasium
+can be imported its ``Box`` spaces and its ``AutoresetMode`` are used and the
+environment is registered as ``tobrin/Hover-v0``.
 
 The task: N helicopters stand on level ground with their engines running,
 each on its own pad 30 m from the next. Each must lift off and hold a hover
@@ -21,6 +23,17 @@ try:  # Gymnasium is optional: it is not packaged in every distribution.
     import gymnasium as _gymnasium
 except ImportError:  # pragma: no cover - depends on the machine
     _gymnasium = None
+
+#: How episodes reset themselves: Gymnasium's ``AutoresetMode.NEXT_STEP``
+#: where Gymnasium (1.0 or later) has it, else its value, "NextStep".
+AUTORESET_MODE = "NextStep"
+if _gymnasium is not None:  # pragma: no cover - depends on the machine
+    try:
+        from gymnasium.vector import AutoresetMode as _AutoresetMode
+
+        AUTORESET_MODE = _AutoresetMode.NEXT_STEP
+    except ImportError:  # an older Gymnasium: the string is what it compares against
+        pass
 
 #: Meaning of the observation's columns (units: m, m/s, rad, rad/s, 1).
 #: Offsets and velocities are taken along the pad's heading: forward is
@@ -128,16 +141,27 @@ class HoverEnv:
     ``MAX_OFFSET`` m of its pad, truncated after ``episode_seconds``.
 
     Episodes reset themselves as Gymnasium's vector environments do by
-    default ("next step"): the step after an aircraft's episode ended puts it
-    back on its pad, ignores its action and returns its first observation
-    with reward 0 and neither flag set.
+    default ("next step", ``metadata["autoreset_mode"]``): the step after an
+    aircraft's episode ended puts it back on its pad, ignores its action and
+    returns its first observation with reward 0 and neither flag set. Every
+    start, ``reset`` and the automatic one alike, re-initialises the aircraft
+    from ``init`` and then places it: it stands level and still on its pad
+    however the last episode ended (a ground start alone would keep a crashed
+    aircraft's roll and rotation).
+
+    ``np_random`` is the generator the start headings are drawn from,
+    seeded by ``reset(seed=...)``; nothing is rendered (``render_mode`` is
+    None and ``metadata["render_modes"]`` empty).
     """
 
-    metadata = {"render_modes": [], "autoreset_mode": "NextStep"}
+    metadata = {"render_modes": [], "autoreset_mode": AUTORESET_MODE}
     render_mode = None
+    spec = None
 
     def __init__(self, num_envs=16, target_height=10.0, frame=0.05, episode_seconds=30.0, threads=1, init=None,
-                 fuel=800.0):
+                 fuel=800.0, render_mode=None):
+        if render_mode is not None:
+            raise ValueError(f"HoverEnv renders nothing: render_mode must be None, got {render_mode!r}")
         if int(num_envs) != num_envs or num_envs < 1:
             raise ValueError("num_envs must be a positive integer")
         if not (frame > 0.0 and episode_seconds > 0.0 and target_height > 0.0):
@@ -162,23 +186,49 @@ class HoverEnv:
         self.single_action_space = _box(ACTION_LOW, ACTION_HIGH, (len(ACTION_NAMES),))
         self.observation_space = _box(-np.inf, np.inf, (n, len(OBSERVATION_NAMES)))
         self.action_space = _box(np.broadcast_to(ACTION_LOW, (n, 4)), np.broadcast_to(ACTION_HIGH, (n, 4)), (n, 4))
-        self._rng = np.random.default_rng()
+        self._np_random = np.random.default_rng()
+        self._np_random_seed = -1
+        self.closed = False
         self._steps = np.zeros(n, dtype=np.int64)
         self._ended = np.zeros(n, dtype=bool)
         self._attitudes = np.zeros((n, 3))
 
+    @property
+    def unwrapped(self):
+        """The environment itself (no wrapper is applied)."""
+        return self
+
+    @property
+    def np_random(self):
+        """The ``numpy.random.Generator`` the start headings are drawn from."""
+        return self._np_random
+
+    @np_random.setter
+    def np_random(self, generator):
+        self._np_random = generator
+        self._np_random_seed = -1
+
+    @property
+    def np_random_seed(self):
+        """The seed ``np_random`` was made from by ``reset``, -1 if none was given."""
+        return self._np_random_seed
+
     def reset(self, seed=None, options=None):
-        """Puts every aircraft on its pad, engines running, at a heading drawn
-        within 0.5 rad of world +x (from ``seed`` when given). Returns ``(obs, info)``."""
+        """Re-initialises every aircraft and puts it level and still on its
+        pad, engines running, at a heading drawn within 0.5 rad of world +x
+        from ``np_random`` (seeded by ``seed`` when given). Returns ``(obs, info)``."""
         if seed is not None:
-            self._rng = np.random.default_rng(seed)
+            self._np_random = np.random.default_rng(seed)
+            self._np_random_seed = int(seed)
             self.action_space.seed(seed)
         n = self.num_envs
-        self._heading = self._rng.uniform(-0.5, 0.5, n)
-        self.fleet.set_controls(np.zeros(n), np.zeros(n), np.zeros(n), np.zeros(n))
-        self.fleet.set_fuel(np.full(n, self.fuel))
+        self._heading = self._np_random.uniform(-0.5, 0.5, n)
+        for i in range(n):
+            self.fleet.model(i).init(self.init_record)
+        self.fleet.set_controls(0.0, 0.0, 0.0, 0.0)
+        self.fleet.set_fuel(self.fuel)
         self.fleet.init_hot_start(self._pads + [0.0, self._origin_height, 0.0], self._heading)
-        self.fleet.set_surface(np.zeros(n))
+        self.fleet.set_surface(0.0)
         self._steps[:] = 0
         self._ended[:] = False
         self._attitudes = self.fleet.attitudes()
@@ -222,13 +272,15 @@ class HoverEnv:
         return obs, reward.astype(np.float32), terminated, truncated, {"time": self._steps * self.frame}
 
     def close(self):
-        pass
+        self.closed = True
 
     def _restart(self, i):
-        """Aircraft i back on its pad, at a new heading, controls centred."""
-        heading = self._rng.uniform(-0.5, 0.5)
+        """Aircraft i re-initialised and back on its pad, at a new heading,
+        controls centred."""
+        heading = self._np_random.uniform(-0.5, 0.5)
         self._heading[i] = heading
         model = self.fleet.model(i)
+        model.init(self.init_record)
         for setter in (model.set_stick_x, model.set_stick_z, model.set_rudder, model.set_throttle):
             setter(0.0)
         model.set_fuel(self.fuel)
