@@ -1,7 +1,14 @@
 # Packages of the installed tree: `cpack -G DEB` and `cpack -G TGZ` in the
-# build directory. Both carry whatever the install rules install (library,
-# headers, CMake package, pkg-config file, tobrin-sim), so a new install rule
-# lands in the packages without a change here.
+# build directory. The .tar.gz carries everything the install rules install;
+# the .deb is split the way Debian splits a library, one package per install
+# component (see the install rules):
+#
+#   libtobrin0      runtime  the shared library (both builds), the aircraft-file library, the catalogue
+#   libtobrin-dev   dev      headers, the libtobrin.so link, the CMake package, tobrin.pc
+#   python3-tobrin  python   the Python package
+#   tobrin-tools    tools    tobrin-sim
+#
+# A new install rule lands in libtobrin0 unless it names another component.
 set(CPACK_PACKAGE_NAME tobrin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -14,22 +21,59 @@ set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_STRIP_FILES OFF)
 
-# .deb: installs under /usr (the generator's own prefix); its run-time dependencies (libc, libstdc++) are
-# read off the binaries by dpkg-shlibdeps (package dpkg-dev).
+# ---- .deb: one package per component, installed under /usr.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-# The Python package inside needs numpy, the library and tobrin-sim do not: a
-# suggestion, so that a C or C++ host is not made to install Python.
+set(_tobrin_components runtime dev tools)
 if(TOBRIN_BUILD_PYTHON)
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3, python3-numpy")
+  list(APPEND _tobrin_components python)
 endif()
-# The build tree's libtobrin is what dpkg-shlibdeps must find for tobrin-sim.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
+set(CPACK_COMPONENTS_ALL ${_tobrin_components})
+set(_tobrin_exact "libtobrin0 (= ${PROJECT_VERSION})")
 
-# .tar.gz: one top folder tobrin-VERSION-Linux holding bin/, include/, lib/;
-# it works wherever it is unpacked (tobrin-sim finds its library relative to
-# itself, the CMake and pkg-config files find their prefix likewise).
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtobrin0)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Simplified flight models for computer-controlled aircraft: the shared library
+AIAerodyneFM and AIHelicopterFM for flight-simulation hosts that fly many
+aircraft at once, with the platform's rigid body and standard atmosphere.")
+# Its dependencies (libc, libstdc++) are read off the library by dpkg-shlibdeps.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+# The shlibs file is our own: CPack's would list the soname once per file
+# carrying it, and the x86-64-v3 build carries it too. (CPack adds the
+# postinst and postrm that run ldconfig.)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/shlibs.in ${PROJECT_BINARY_DIR}/debian/shlibs @ONLY)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/shlibs)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libtobrin-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${_tobrin_exact}")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "Simplified flight models for computer-controlled aircraft: development files
+The C++ and C headers (under /usr/include/tobrin), the CMake package
+(find_package(Tobrin)) and the pkg-config file tobrin.pc.")
+
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-tobrin)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${_tobrin_exact}, python3, python3-numpy")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Simplified flight models for computer-controlled aircraft: Python package
+The module tobrin for Debian's python3: models, fleets and a vectorised
+hover environment over numpy arrays.")
+
+set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME tobrin-tools)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${_tobrin_exact}")
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION "Simplified flight models for computer-controlled aircraft: example host
+tobrin-sim flies the models through whole scenarios and writes telemetry,
+plots, FlightGear and Tacview output.")
+
+# The packages other than the library's take their libc and libstdc++ from
+# libtobrin0, which they depend on exactly, so they need no dpkg-shlibdeps
+# (which could not resolve libtobrin itself before it is installed).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+
+# ---- .tar.gz: one top folder tobrin-VERSION-Linux holding bin/, include/,
+# lib/; it works wherever it is unpacked (tobrin-sim finds its library
+# relative to itself, the CMake and pkg-config files find their prefix likewise).
+set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 
 include(CPack)

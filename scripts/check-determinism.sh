@@ -9,6 +9,7 @@
 #   the same on the baseline x86-64 library
 #   gcc -O0, clang -O3, clang -O0
 #   gcc -O3 cross-built for aarch64, run under qemu-user
+#   clang -O3 built for WebAssembly by emscripten, run by node
 #
 #   scripts/check-determinism.sh [work directory, default build/determinism]
 set -euo pipefail
@@ -36,6 +37,9 @@ build gcc-O0 -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O0 -DCMAKE_CXX_COMPILER=
 build clang-O3 -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
 build clang-O0 -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS=-O0 -DCMAKE_CXX_COMPILER=clang++
 build aarch64-O3 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/aarch64-linux-gnu.cmake"
+# emscripten's tools find Debian's node modules (acorn) there.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+build wasm-O3 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 
 trace=bench/tobrin-trace
 loader=/lib64/ld-linux-x86-64.so.2
@@ -57,6 +61,8 @@ run "clang -O3" "$work/clang-O3/$trace"
 run "clang -O0" "$work/clang-O0/$trace"
 run "aarch64 gcc -O3 (qemu-user)" env QEMU_LD_PREFIX=/usr/aarch64-linux-gnu LD_LIBRARY_PATH="$work/aarch64-O3" \
   qemu-aarch64 "$work/aarch64-O3/$trace"
+# This emscripten's loader would fetch() the .wasm file in a node that has fetch.
+run "WebAssembly, clang -O3 (node)" node --no-experimental-fetch "$work/wasm-O3/$trace.js"
 
 status=0
 reference="$work/run-1.txt"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the .deb and the .tar.gz of a build directory with CPack and checks
-# that each holds the library, the headers (under include/tobrin/: Tobrin/ and the platform's Math/,
+# Builds the .deb packages and the .tar.gz of a build directory with CPack and
+# checks that together they hold the library, the headers (under include/tobrin/: Tobrin/ and the platform's Math/,
 # Halvek/, Weather/), the CMake package, the pkg-config file and tobrin-sim.
 # An install rule that adds a file a user relies on adds its line to
 # `expected` below.
@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build/release}")
-libdir=$(cmake -L -N "$build" | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')
+libdir=$(cmake -LA -N "$build" | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')
 libdir=${libdir:-lib}
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 
@@ -62,12 +62,52 @@ check() {
   return $missing
 }
 
-deb=$(ls "$tmp"/*.deb)
-tgz=$(ls "$tmp"/*.tar.gz)
-# dpkg-deb -c prints ls -l style lines ending in ./usr/...; symlinks end in "-> target".
-dpkg-deb -c "$deb" | awk '{ p = $6; sub(/^\.\//, "", p); print p }' >"$tmp/deb.txt"
-tar -tzf "$tgz" | sed 's|^[^/]*/||' >"$tmp/tgz.txt"
+# The .deb comes as Debian splits a library; each package and its dependencies.
+declare -A depends=(
+  [libtobrin0]="libc6"
+  [libtobrin-dev]="libtobrin0 (= $version)"
+  [tobrin-tools]="libtobrin0 (= $version)"
+)
+if cmake -L -N "$build" | grep -qx 'TOBRIN_BUILD_PYTHON:BOOL=ON'; then
+  depends[python3-tobrin]="libtobrin0 (= $version)"
+fi
 status=0
-check "$(basename "$deb")" "$tmp/deb.txt" "usr/" || status=1
+: >"$tmp/deb.txt"
+for package in "${!depends[@]}"; do
+  deb=$(ls "$tmp/${package}_"*.deb 2>/dev/null) || { echo "package: no $package .deb" >&2; status=1; continue; }
+  dpkg-deb -f "$deb" Depends | grep -qF "${depends[$package]}" ||
+    { echo "package: $package does not depend on ${depends[$package]}" >&2; status=1; }
+  # dpkg-deb -c prints ls -l style lines ending in ./usr/...; symlinks end in "-> target".
+  dpkg-deb -c "$deb" | awk '{ p = $6; sub(/^\.\//, "", p); print p }' >>"$tmp/deb.txt"
+done
+# The library's shlibs names it once, whatever number of builds it carries.
+dpkg-deb --ctrl-tarfile "$tmp"/libtobrin0_*.deb | tar -xO ./shlibs >"$tmp/shlibs"
+if [ "$(cat "$tmp/shlibs")" != "libtobrin ${version%%.*} libtobrin0 (>= $version)" ]; then
+  echo "package: libtobrin0's shlibs is not the one line it should be:" >&2
+  cat "$tmp/shlibs" >&2
+  status=1
+fi
+check "the .deb packages" "$tmp/deb.txt" "usr/" || status=1
+
+# Installed into a scratch root and removed again, the packages leave no file
+# behind (their dependencies on the system's libc and Python are not there).
+root="$tmp/root"
+mkdir -p "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/info"
+touch "$root/var/lib/dpkg/status"
+dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless -i "$tmp"/*.deb >"$tmp/dpkg.log" 2>&1 ||
+  { cat "$tmp/dpkg.log" >&2; exit 1; }
+dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless -P "${!depends[@]}" >>"$tmp/dpkg.log" 2>&1 ||
+  { cat "$tmp/dpkg.log" >&2; exit 1; }
+left=$(find "$root" -path "$root/var/lib/dpkg" -prune -o ! -type d -print)
+if [ -n "$left" ]; then
+  echo "package: removing the packages left files behind:" >&2
+  printf '%s\n' "$left" >&2
+  status=1
+else
+  echo "package: the ${#depends[@]} .deb packages install and remove without a trace"
+fi
+
+tgz=$(ls "$tmp"/*.tar.gz)
+tar -tzf "$tgz" | sed 's|^[^/]*/||' >"$tmp/tgz.txt"
 check "$(basename "$tgz")" "$tmp/tgz.txt" "" || status=1
 exit $status

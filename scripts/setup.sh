@@ -26,7 +26,9 @@ for arg in "$@"; do
     --cross)  # the digest check on other compilers and machines (check-determinism.sh)
       command -v clang++ >/dev/null 2>&1 || need+=(clang)
       command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 || need+=(g++-aarch64-linux-gnu)
-      command -v qemu-aarch64 >/dev/null 2>&1 || need+=(qemu-user) ;;
+      command -v qemu-aarch64 >/dev/null 2>&1 || need+=(qemu-user)
+      command -v emcc >/dev/null 2>&1 || need+=(emscripten)
+      command -v node >/dev/null 2>&1 || need+=(nodejs) ;;
     --fuzz)
       command -v clang++ >/dev/null 2>&1 || need+=(clang)
       ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev) ;;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Halvek/Atmosphere.h"
+#include "platform/Validate.h"
 
 namespace Karvex {
 namespace Tobrin {
@@ -112,6 +113,8 @@ void AIGearPost::simulate(double dt) {
 }
 
 void AIGearPost::stepFull(double dt) {
+    TOBRIN_VALIDATE_THAT(strutTop_l.x == pos_l.x && strutTop_l.y == pos_l.y + strutLength && strutTop_l.z == pos_l.z,
+                         "the strut top is the wheel point plus the stroke");
     // Wheel point in the world: its height, and on a slope its whole position
     // (the same sums as B + rotate(M, pos_l)).
     const Math::Matrix<3, float> M = body->getOrientation();

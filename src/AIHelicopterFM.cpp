@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "Tobrin/AttitudeMatrix.h"
+#include "kernel/Kernel.h"
 
 namespace Karvex {
 namespace Tobrin {
@@ -15,38 +16,14 @@ using Vec = Math::Vector<3, double>;
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadSToRpm = 9.549296585513721;
 constexpr double kAirStartPitch = 0.2879793265790644;  // 16.5 deg: the collective at throttle 0.9
 constexpr double kHotStartPitch = 0.20943951023931956;  // 12 deg: the collective at throttle 0.6
 constexpr float kCastorLim = 1.5707964f;                // pi/2
-constexpr double kApuRate = 0.25;                       // per second, up and down
-constexpr double kBrakeReleaseTime = 65.0;              // s after start
-constexpr double kSettleTime = 1000.0;                  // s: the clock jumps here when all engines run
-constexpr double kDoneTime = 1060.0;                    // s
-constexpr double kHandOver = 0.7;                       // engine speed that starts the next one
-constexpr double kTiltLimit = 0.35;                     // rad, disc tilt
-constexpr double kRollPitchDamping = 60000.0;           // N m per rad/s
-constexpr double kImbalance = 12000.0;                  // N per m of diameter at nominal speed
+// What the two lesser elements of each blade leave of it at most (see StructureElement).
+constexpr double kBladeDamageCaps[6][2] = {{0.09, 0.05}, {0.08, 0.57}, {0.11, 0.48},
+                                           {0.05, 0.52}, {0.08, 0.57}, {0.12, 0.46}};
 constexpr float kElecPowerSpeed = 0.08f;
-
-// The rotor's speed as a fraction of nominal. A rotor without a nominal speed
-// (a record with rpm 0) reads as stopped rather than 0/0.
-inline double relativeSpeed(const AIRotor& r) { return r.omegaNom > 0.0 ? r.omega / r.omegaNom : 0.0; }
-
-// Hands one of this model's steps to a part that steps less often (engines,
-// rotor, airframe): the part's own simulate(dt), but without its guards on
-// dt in the usual step, in which the time only gathers. The guards are for
-// frames a host hands in; `plain` says that dt needs none of them (0 <= dt
-// < kMaxFrame, so simulate would add it as it is). The due step out of
-// line, so the usual one stays short.
-[[gnu::noinline]] void simulatePart(Optimizable& p, double dt) { p.simulate(dt); }
-
-inline void stepPart(Optimizable& p, double dt, bool plain) {
-    if (!(plain && p.gather(dt)))
-        simulatePart(p, dt);
-}
 
 // Parts copied from another model point at this model's body.
 template <class T>
@@ -330,7 +307,7 @@ void AIHelicopterFM::warmUp() {
     do {
         double P = 0.0;
         for (std::uint32_t i = 0; i < enginesNum; ++i) {
-            engines[i]->rotorDroop = 1.0 - relativeSpeed(*rotor);
+            engines[i]->rotorDroop = 1.0 - detail::relativeSpeed(*rotor);
             engines[i]->simulate(0.1);
             P += engines[i]->power;
         }
@@ -390,55 +367,43 @@ void AIHelicopterFM::setStructureIF(int element, double integrity) {
         if (destroyed && n > k && bladeIF[k] > v) bladeIF[k] = v;
     };
 
-    switch (element) {
-        case 11:
-            if (enginesNum >= 1) engines[0]->failed = destroyed;
-            break;
-        case 12:
-            if (enginesNum >= 2) engines[1]->failed = destroyed;
-            break;
-        case 55: {
-            const bool was = airplane->tailBroken;
-            airplane->tailBroken = destroyed;
-            // A boom lost, reported repaired and lost again is lost once: its
-            // mass is not given back when the flag clears.
-            if (destroyed && !was && rotorScheme != RotorSchemeTandem && !tailLost) loseTail();
-            break;
+    if (element >= StructureBlade1 && element <= StructureBladeLast) {
+        const int blade = (element - StructureBlade1) / 3, hit = (element - StructureBlade1) % 3;
+        // A two-blade rotor's third and fourth blades' second elements are
+        // where its blades strike the tail boom.
+        if ((element == StructureBlade3 + 1 || element == StructureBlade4 + 1) && destroyed && n == 2)
+            airplane->tailBroken = true;
+        if (hit == 0)
+            lose(blade);
+        else
+            cap(blade, kBladeDamageCaps[blade][hit - 1]);
+    } else {
+        switch (element) {
+            case StructureEngine1:
+                if (enginesNum >= 1) engines[0]->failed = destroyed;
+                break;
+            case StructureEngine2:
+                if (enginesNum >= 2) engines[1]->failed = destroyed;
+                break;
+            case StructureTail: {
+                const bool was = airplane->tailBroken;
+                airplane->tailBroken = destroyed;
+                // A boom lost, reported repaired and lost again is lost once: its
+                // mass is not given back when the flag clears.
+                if (destroyed && !was && rotorScheme != RotorSchemeTandem && !tailLost) loseTail();
+                break;
+            }
+            case StructureRotor:
+                if (destroyed) rotor->destroyed = true;
+                break;
+            case StructureSupportWheels:
+                supportPost->wheelIntegrity = integrity;
+                if (supportPost2) supportPost2->wheelIntegrity = integrity;
+                break;
+            case StructureMainWheel1: mainPost1->wheelIntegrity = integrity; break;
+            case StructureMainWheel2: mainPost2->wheelIntegrity = integrity; break;
+            default: break;
         }
-        case 63:
-            if (destroyed) rotor->destroyed = true;
-            break;
-        case 64: lose(0); break;
-        case 65: cap(0, 0.09); break;
-        case 66: cap(0, 0.05); break;
-        case 67: lose(1); break;
-        case 68: cap(1, 0.08); break;
-        case 69: cap(1, 0.57); break;
-        case 70: lose(2); break;
-        case 71:
-            if (destroyed && n == 2) airplane->tailBroken = true;  // a two-blade rotor strikes the tail
-            cap(2, 0.11);
-            break;
-        case 72: cap(2, 0.48); break;
-        case 73: lose(3); break;
-        case 74:
-            if (destroyed && n == 2) airplane->tailBroken = true;
-            cap(3, 0.05);
-            break;
-        case 75: cap(3, 0.52); break;
-        case 76: lose(4); break;
-        case 77: cap(4, 0.08); break;
-        case 78: cap(4, 0.57); break;
-        case 79: lose(5); break;
-        case 80: cap(5, 0.12); break;
-        case 81: cap(5, 0.46); break;
-        case 83:
-            supportPost->wheelIntegrity = integrity;
-            if (supportPost2) supportPost2->wheelIntegrity = integrity;
-            break;
-        case 84: mainPost1->wheelIntegrity = integrity; break;
-        case 85: mainPost2->wheelIntegrity = integrity; break;
-        default: break;
     }
 
     // Rotor integrity: the mean over the blades. A rotor without blades has
@@ -482,172 +447,6 @@ void AIHelicopterFM::loseTail() {
 
 // ---------------------------------------------------------------- step
 
-void AIHelicopterFM::doSimulate() {
-    if (freeze == AIFreezeAll) return;
-    if (rotor->atmosphere != getAtmosphere()) partsFollowAtmosphere();
-    const double dt = step;
-    const bool plainStep = dt >= 0.0 && dt < kMaxFrame;
-
-    // Fuel exhaustion stops the power plant.
-    if (fuel <= 0.0) {
-        fuel = 0.0;
-        apuOn = false;
-        for (std::uint32_t i = 0; i < enginesNum; ++i) engines[i]->mode = 0;
-    }
-
-    // APU spins up or down in 4 s.
-    if (apuOn && startTime > APU_RPM_Delay) {
-        const double a = apuRelativeRPM + kApuRate * dt;
-        apuRelativeRPM = a < 1.0 ? a : 1.0;
-    } else {
-        const double a = apuRelativeRPM - kApuRate * dt;
-        apuRelativeRPM = a > 0.0 ? a : 0.0;
-    }
-
-    // Engines: collective as throttle, rotor droop to the governor (the
-    // engines do not touch the rotor, so one droop serves them all).
-    // (Held in locals: the compiler cannot tell that the engines' stores
-    // leave this model's members alone, and would reload them per engine.)
-    double P = 0.0;
-    int engaged = 0;
-    const double droop = 1.0 - relativeSpeed(*rotor);
-    const double throttle = throttlePos;
-    double fuelLeft = fuel;
-    AITurboshaft* const* const eng = engines;
-    const std::uint32_t n = enginesNum;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        AITurboshaft& e = *eng[i];
-        e.throttle = throttle;
-        e.rotorDroop = droop;
-        stepPart(e, dt, plainStep);
-        P += e.power;
-        fuelLeft -= e.fuelFlow * dt;
-        if (e.mode != 0) ++engaged;
-    }
-    fuel = fuelLeft;
-
-    // Tail rotor share, then the transmission loss.
-    if (rotorScheme == RotorSchemeTailRotor) P = P * (0.85 + 0.05 * rotor->omegaSign * rudderPos);
-    P = 0.98 * P;
-
-    // Rotor.
-    rotor->pitch = (15.0 * throttlePos + 3.0) * kDegToRad;
-    rotor->shaftPower = P;
-    rotor->enginesEngaged = engaged;
-    stepPart(*rotor, dt, plainStep);
-    rotorPhase += rotor->omega * dt;
-    if (rotorPhase >= kTwoPi) {
-        rotorPhase -= kTwoPi;
-        // More than a turn in one step: only a rotor far beyond its speed.
-        if (rotorPhase >= kTwoPi) rotorPhase = std::fmod(rotorPhase, kTwoPi);
-    } else if (rotorPhase < 0.0) {
-        rotorPhase += kTwoPi;
-        if (rotorPhase < 0.0) rotorPhase = std::fmod(rotorPhase, kTwoPi) + kTwoPi;
-        if (rotorPhase >= kTwoPi) rotorPhase = 0.0;
-    }
-
-    // Air-relative velocity, with the airframe's latest wind.
-    const Vec va = body->getVelocity_l() - airplane->wind_l;
-
-    // Disc tilt from the stick and the airspeed.
-    float a = float(double(0.3f) * stickXPos + double(0.003f) * va.x - 0.07);
-    a = a < float(kTiltLimit) ? a : float(kTiltLimit);
-    a = a > -float(kTiltLimit) ? a : -float(kTiltLimit);
-    float b = float(double(0.2617f) * stickZPos - double(0.003f) * va.z);
-    b = b < float(kTiltLimit) ? b : float(kTiltLimit);
-    b = b > -float(kTiltLimit) ? b : -float(kTiltLimit);
-
-    // Thrust along the tilted shaft (row 1 of attitudeMatrix(kNoYaw, a, b)),
-    // at the hub (and at the rear rotor).
-    const Math::Vector<3, float> shaft = tiltedShaft(a, b);
-    const double thrust = rotor->thrust * rotorIF;
-    const Vec F = Vec(double(shaft.x), double(shaft.y), double(shaft.z)) * thrust;
-    body->addForce_l(F, rotorPos_l);
-    if (rotorScheme == RotorSchemeTandem) body->addForce_l(F, airplane->tailPos_l);
-
-    // Yaw authority and damping; the airspeed matters only to a broken tail
-    // or a fading pedal.
-    const Vec w = body->getRotateSpeed_l();
-    double Kp = 1.0, Kd = 2.0;
-    if (airplane->tailBroken || pedalFade)
-        yawTerms(va, P, Kp, Kd);
-    body->addMoment_l(Vec(-kRollPitchDamping * w.x, -(Kp * thrust / 3.0) * rudderPos - w.y * Kd * thrust / 10.0,
-                          -kRollPitchDamping * w.z));
-
-    // A damaged blade shakes the body with a force that turns with the rotor
-    // (asked first whether the rotor is intact, the usual case).
-    if (rotorIF < 1.0 && rotorIF > 0.0)
-        shakeBody();
-
-    // Airframe and tail skid.
-    stepPart(*airplane, dt, plainStep);
-    airplane->applyForce();
-    if (tailGearPost && !airplane->tailBroken) {
-        stepPost(*tailGearPost, dt);
-        tailGearPost->applyForces();
-    }
-
-    // Start sequence.
-    if (startTime > 0.0) {
-        if (fuel <= 0.0 || enginesNum == 0) {
-            startTime = 0.0;
-        } else {
-            startTime += dt;
-            apuOn = startTime < kSettleTime;
-            if (startTime > kBrakeReleaseTime) {
-                rotor->brake = false;
-                engines[0]->mode = 2;
-            }
-            for (std::uint32_t j = 0; j < enginesNum; ++j) {
-                if (!(engines[j]->relativeRPM > kHandOver)) continue;
-                if (j + 1 < enginesNum) {
-                    engines[j + 1]->mode = 2;
-                } else if (startTime < kSettleTime) {
-                    startTime = kSettleTime;
-                } else if (startTime > kDoneTime) {
-                    for (std::uint32_t i = 0; i < enginesNum; ++i) engines[i]->mode = 1;
-                    startTime = 0.0;
-                    break;
-                }
-            }
-        }
-    }
-
-    AIAerodyneFM::doSimulate();
-}
-
-// A broken tail or a fading pedal changes the yaw authority and damping
-// (and a lost tail rotor leaves the main rotor's torque unbalanced); out of
-// the usual step, which it would only crowd.
-void AIHelicopterFM::yawTerms(const Vec& va, double P, double& Kp, double& Kd) {
-    if (airplane->tailBroken) {
-        if (rotorScheme == RotorSchemeTailRotor) {
-            // Nothing balances the main rotor's torque any more.
-            Kp = 0.0;
-            Kd = 1.2;
-            const double om = rotor->omega > 0.1 ? rotor->omega : 0.1;
-            const double Q = rotor->destroyed ? 0.0 : -rotor->omegaSign * P / om;
-            body->addMoment_l(Vec(0.0, Q, 0.0));
-        } else if (rotorScheme == RotorSchemeBalanced) {
-            Kd = 2.0 - Math::length(va) / 44.0;
-            if (Kd < 0.0)
-                Kd = 0.0;
-            Kp = Kd / 2.0;
-        }
-    } else if (rotorScheme == RotorSchemeBalanced) {
-        Kp = 1.0 - Math::length(va) / 88.0;
-        if (Kp < 0.0)
-            Kp = 0.0;
-    }
-}
-
-void AIHelicopterFM::shakeBody() {
-    const double rel = relativeSpeed(*rotor);
-    const double K = rel * rel * kImbalance * rotor->diam;
-    const Math::Matrix<3, float> phase = attitudeMatrix(float(rotorPhase), 0.0f, 0.0f);
-    body->addForce_l(Math::row<float, double>(phase, 2) * K, rotorPos_l);
-}
-
 // ---------------------------------------------------------------- memory
 
 void AIHelicopterFM::prefetch() const {
@@ -674,7 +473,7 @@ double AIHelicopterFM::getEngineRelativeRPM(int engine) const {
 }
 
 double AIHelicopterFM::getRotorRPM() const { return rotor->omega * kRadSToRpm; }
-double AIHelicopterFM::getRotorRelativeRPM() const { return relativeSpeed(*rotor); }
+double AIHelicopterFM::getRotorRelativeRPM() const { return detail::relativeSpeed(*rotor); }
 double AIHelicopterFM::getRotorPhase() const { return rotorPhase; }
 double AIHelicopterFM::getFlowVelocity() const { return rotor->flowVelocity; }
 

@@ -4,6 +4,7 @@
 // checking a snapshot before anything is changed, and reading it into a model.
 #include "Tobrin/State.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -128,6 +129,9 @@ inline std::uint64_t get64(const std::uint8_t* p) {
 // Bytes of the fields, nothing read or written.
 struct Counter {
     std::size_t n = 0;
+    void mark() {}
+    void expectStrutTop() {}
+    void expectUnitAttitude() {}
     void operator()(const double&) { n += 8; }
     void operator()(const float&) { n += 4; }
     void operator()(const bool&) { n += 1; }
@@ -151,6 +155,9 @@ struct Counter {
 // Writes the fields into a buffer known to hold them.
 struct Writer {
     std::uint8_t* p;
+    void mark() {}
+    void expectStrutTop() {}
+    void expectUnitAttitude() {}
     void operator()(const double& v) {
         std::uint64_t b;
         std::memcpy(&b, &v, sizeof b);
@@ -195,17 +202,38 @@ struct Writer {
 };
 
 // Walks a snapshot's fields without storing them: refuses one that ends
-// before its fields do, and a flag byte that is neither 0 nor 1 (a bool
-// holding anything else is no value C++ can have).
+// before its fields do, a flag byte that is neither 0 nor 1 (a bool holding
+// anything else is no value C++ can have), and the two states no model can
+// be in, which the library's own checks assume: a strut top that is not the
+// wheel point raised by the stroke, an attitude quaternion not of unit length.
 struct Checker {
     const std::uint8_t* p;
     const std::uint8_t* end;
+    double recent[8] = {};  // the doubles read since the last mark
+    int count = 0;
     void take(std::size_t n) {
         if (std::size_t(end - p) < n)
             throw StateError("snapshot is corrupted: its parts do not fit its length");
         p += n;
     }
-    void operator()(const double&) { take(8); }
+    void mark() { count = 0; }
+    void expectStrutTop() {  // pos_l, strutTop_l, strutLength since the mark
+        const double* v = recent;
+        if (!(v[3] == v[0] && v[4] == v[1] + v[6] && v[5] == v[2]))
+            throw StateError("snapshot is corrupted: a strut top is not the wheel point raised by the stroke");
+    }
+    void expectUnitAttitude() {  // w, x, y, z since the mark
+        const double* q = recent;
+        if (!(std::fabs(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3] - 1.0) < 1e-12))
+            throw StateError("snapshot is corrupted: the attitude quaternion is not of unit length");
+    }
+    void operator()(const double&) {
+        take(8);
+        if (count < 8) {
+            const std::uint64_t b = get64(p - 8);
+            std::memcpy(&recent[count++], &b, sizeof b);
+        }
+    }
     void operator()(const float&) { take(4); }
     void operator()(const bool&) {
         take(1);
@@ -216,7 +244,11 @@ struct Checker {
     void operator()(const std::int32_t&) { take(4); }
     void operator()(const std::uint64_t&) { take(8); }
     void operator()(const AIFreezeState&) { take(4); }
-    void operator()(const Vec&) { take(24); }
+    void operator()(const Vec& v) {
+        (*this)(v.x);
+        (*this)(v.y);
+        (*this)(v.z);
+    }
     template <std::size_t N>
     void operator()(const double (&)[N]) {
         take(8 * N);
@@ -230,6 +262,9 @@ struct Checker {
 // Reads the fields of a snapshot the checker has passed into the model.
 struct Reader {
     const std::uint8_t* p;
+    void mark() {}
+    void expectStrutTop() {}
+    void expectUnitAttitude() {}
     void operator()(double& v) {
         const std::uint64_t b = get64(p);
         std::memcpy(&v, &b, sizeof v);
@@ -321,9 +356,11 @@ struct StateAccess {
 
     template <class Io, class P>
     static void postRecord(Io& io, P& p) {
+        io.mark();
         io(p.pos_l);
         io(p.strutTop_l);
         io(p.strutLength);
+        io.expectStrutTop();
         io(p.springPreload);
         io(p.springStiffness);
         io(p.springExponent);
@@ -365,10 +402,12 @@ struct StateAccess {
         io(b.rotateSpeed_w);
         io(b.mass);
         io(b.massCenter_l);
+        io.mark();
         io(b.qw_);
         io(b.qx_);
         io(b.qy_);
         io(b.qz_);
+        io.expectUnitAttitude();
         io(b.momentOfInertia_);
         io(b.forceSum_w_);
         io(b.momentSum_l_);

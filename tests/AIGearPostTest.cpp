@@ -353,6 +353,14 @@ TEST_F(GearPost, WheelExactlyOnTheSurfaceIsClear) {
     EXPECT_TRUE(post.staticHold);
 }
 
+#if defined(TOBRIN_VALIDATE)
+// The validation build stops a step whose strut no longer stands on its wheel.
+TEST_F(GearPost, ValidationBuildRefusesAStrutTopOffTheWheel) {
+    post.pos_l.y -= 0.1;  // moved without its strut top
+    EXPECT_DEATH(stepAt(Vec()), "invariant broken: the strut top is the wheel point plus the stroke");
+}
+#endif
+
 TEST_F(GearPost, CompressionFollowsTheShareOfTheLegBelowGround) {
     struct Case {
         const char* what;
@@ -372,6 +380,10 @@ TEST_F(GearPost, CompressionFollowsTheShareOfTheLegBelowGround) {
         {"strut top deeper than the wheel", -1.125, float(kPi), false, 0.0},
     };
     for (const Case& k : cases) {
+#if defined(TOBRIN_VALIDATE)
+        // The validation build refuses a strut top that is not above the wheel.
+        if (k.topBesideWheel) continue;
+#endif
         AIGearPost p(&body, leg());
         if (k.topBesideWheel) p.strutTop_l = Vec(0.5, -1.0, 0.0);
         place(body, Vec(0.0, k.y, 0.0), Vec(), 0.0f, 0.0f, k.roll);

@@ -393,6 +393,9 @@ TEST(State, ChecksumIsZlibsCrc32) {
 // header, parts byte and counts, the hull, then that leg's record up to it
 // (docs/state-format.md).
 constexpr std::size_t kFirstLegCastorFlag = 16 + 9 + 5 * 8 + (2 * 24 + 6 * 8 + 4);
+// Where the body's attitude quaternion begins: the record (gear, helicopter
+// parts, two engines), the aerodyne's state, the body up to it.
+constexpr std::size_t kAttitude = 16 + 9 + (40 + 4 * 101 + 36 + 104 + 55 + 2 * 176) + 134 + (16 + 72 + 8 + 24);
 
 // Every kind of bad bytes is refused with StateError, and the model it was
 // given saves the same bytes afterwards as before.
@@ -450,6 +453,8 @@ TEST(State, BadBytesAreRefusedAndChangeNothing) {
         {"parts the length does not hold", resealed(h, 21, 7), &heli},
         {"an unknown part", resealed(h, 16, 4), &heli},
         {"a flag that is neither 0 nor 1", resealed(h, kFirstLegCastorFlag, 2), &heli},
+        {"a strut top off its wheel point", resealed(h, kFirstLegCastorFlag - 60, 0x55), &heli},
+        {"an attitude that is no rotation", resealed(h, kAttitude + 7, 0x40), &heli},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,7 +3,6 @@
 // telemetry and plot pieces must say what they claim.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +15,16 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+
 #include "Fleet.h"
 #include "Ground.h"
+#include "OutputFile.h"
 #include "Plot.h"
 #include "Scenario.h"
 #include "StateFile.h"
@@ -25,12 +32,32 @@
 #include "Tobrin/AIAerodyneFM.h"
 #include "Tobrin/State.h"
 #include "common/Placement.h"
+#include "support/ScratchDir.h"
 
 using namespace TobrinSim;
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+
+// The whole content of a file ("" when there is none).
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The names in a directory, sorted.
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::string failures(const Outcome& o) {
     std::string s;
@@ -125,6 +152,37 @@ TEST(TobrinSimScenario, FleetKeepsEveryAircraftInItsHover) {
     f.seconds = 2.0;
     f.quiet = true;
     EXPECT_EQ(runFleet(f), 0);
+    // Less than a frame times nothing.
+    f.seconds = 1e-9;
+    EXPECT_EQ(runFleet(f), 2);
+    f.seconds = 0.4 / 60.0;
+    EXPECT_EQ(runFleet(f), 2);
+}
+
+TEST(TobrinSimScenario, FleetStopsBetweenCallsWhenTheFlagIsRaised) {
+    // The flag goes up while the observer sees the fleet at its third moment
+    // (frames 0, 6, 12): the run stops there, having shown every moment it flew.
+    volatile std::sig_atomic_t flag = 0;
+    struct Raiser : FleetObserver {
+        volatile std::sig_atomic_t* flag;
+        std::vector<double> moments;
+        void onFleet(double t, std::size_t, const double*, const double*) override {
+            moments.push_back(t);
+            if (moments.size() == 3)
+                *flag = SIGTERM;
+        }
+    } raiser;
+    raiser.flag = &flag;
+    FleetOptions f;
+    f.aircraft = 3;
+    f.seconds = 60.0;
+    f.quiet = true;
+    f.observer = &raiser;
+    f.observeEvery = 6;
+    f.stop = &flag;
+    EXPECT_EQ(runFleet(f), 128 + SIGTERM);
+    ASSERT_EQ(raiser.moments.size(), 3u);
+    EXPECT_NEAR(raiser.moments.back(), 12.0 / 60.0, 1e-12);
 }
 
 TEST(TobrinSimScenario, RegistryKnowsEveryScenarioByName) {
@@ -198,6 +256,10 @@ TEST(TobrinSimRun, PhysicsGoneWrongFailsTheRunWithAReason) {
                  {Broken::NaNRecord, "NaN"},
                  {Broken::NeverEnds, "did not finish within 5 s"}};
     for (const auto& c : cases) {
+#if defined(TOBRIN_VALIDATE)
+        // The validation build stops at the first non-finite step itself.
+        if (c.fault == Broken::NaNRecord) continue;
+#endif
         Broken s(c.fault);
         const Outcome o = run(s, RunConfig(), nullptr);
         EXPECT_FALSE(o.ok);
@@ -216,6 +278,31 @@ TEST(TobrinSimRun, ObserverSeesEveryFrameAndTheFirstPhase) {
     EXPECT_NEAR(o.simulatedSeconds, 5.0, 1e-12);
     EXPECT_EQ(c.samples, 251);  // the placement, then every frame
     EXPECT_EQ(c.changes, 1);
+}
+
+TEST(TobrinSimRun, StopFlagEndsTheRunBeforeTheNextFrameUnchecked) {
+    // A signal arriving during frame 100: the observer raises the flag there.
+    volatile std::sig_atomic_t flag = 0;
+    struct Raiser : Observer {
+        volatile std::sig_atomic_t* flag;
+        int samples = 0;
+        void onSample(const Sample&, bool) override {
+            if (++samples == 101)
+                *flag = SIGINT;
+        }
+    } raiser;
+    raiser.flag = &flag;
+    std::unique_ptr<Scenario> s = makeScenario("taxi");
+    RunConfig cfg;
+    cfg.stop = &flag;
+    const Outcome o = run(*s, cfg, &raiser);
+    EXPECT_TRUE(o.interrupted);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.frames, 100);
+    EXPECT_EQ(raiser.samples, 101);
+    EXPECT_TRUE(o.facts.empty());  // the outcome checks did not run
+    ASSERT_EQ(o.failures.size(), 1u);
+    EXPECT_NE(o.failures[0].find("stopped at t = 1.67 s"), std::string::npos) << o.failures[0];
 }
 
 TEST(TobrinSimRun, OutcomeChecksSayWhatWentWrong) {
@@ -289,52 +376,26 @@ TEST(TobrinSimRun, SnapshotsAreTakenAtTheirFrameAndStartARun) {
     EXPECT_EQ(refused.frames, 0);
 }
 
-// The snapshot file appears whole or not at all: written beside the target
-// under another name, renamed over it; a discarded one leaves the old file.
-TEST(TobrinSimStateFile, WritesThroughATemporaryFileRenamedIntoPlace) {
+// A snapshot file is read whole; what is no file, or too large to be a
+// snapshot, is refused with a reason that names it.
+TEST(TobrinSimStateFile, ReadsAWholeFileAndRefusesWhatIsNone) {
     char dirName[] = "/tmp/tobrin-state-XXXXXX";
     ASSERT_NE(mkdtemp(dirName), nullptr);
-    const std::string dir = dirName, target = dir + "/a.tbst";
-    auto entries = [&] {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d))
-                if (e->d_name[0] != '.')
-                    names.push_back(e->d_name);
-            closedir(d);
-        }
-        return names;
-    };
+    const std::string dir = dirName, path = dir + "/a.tbst";
+    const std::vector<std::uint8_t> bytes = Karvex::Tobrin::saveState(Karvex::Tobrin::AIAerodyneFM());
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
     std::string why;
     std::vector<std::uint8_t> got;
-    {
-        StateFileWriter w;
-        ASSERT_TRUE(w.open(target, &why)) << why;
-        EXPECT_EQ(entries().size(), 1u) << "the temporary file only";
-        ASSERT_TRUE(w.commit({1, 2, 3}, &why)) << why;
-    }
-    ASSERT_TRUE(readStateFile(target, got, &why)) << why;
-    EXPECT_EQ(got, (std::vector<std::uint8_t>{1, 2, 3}));
-    {
-        StateFileWriter w;
-        ASSERT_TRUE(w.open(target, &why));
-        EXPECT_EQ(entries().size(), 2u);
-    }  // never committed
-    EXPECT_EQ(entries(), std::vector<std::string>{"a.tbst"});
-    ASSERT_TRUE(readStateFile(target, got, &why));
-    EXPECT_EQ(got, (std::vector<std::uint8_t>{1, 2, 3}));
-    {
-        StateFileWriter w;
-        ASSERT_TRUE(w.open(target, &why));
-        ASSERT_TRUE(w.commit({4, 5}, &why));
-    }
-    ASSERT_TRUE(readStateFile(target, got, &why));
-    EXPECT_EQ(got, (std::vector<std::uint8_t>{4, 5}));
-    EXPECT_EQ(entries(), std::vector<std::string>{"a.tbst"});
+    ASSERT_TRUE(readStateFile(path, got, &why)) << why;
+    EXPECT_EQ(got, bytes);
     EXPECT_FALSE(readStateFile(dir, got, &why)) << "a directory is no snapshot";
+    EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
     EXPECT_FALSE(readStateFile(dir + "/missing", got, &why));
-    EXPECT_NE(why.find("missing"), std::string::npos);
-    std::remove(target.c_str());
+    EXPECT_NE(why.find("missing"), std::string::npos) << why;
+    std::remove(path.c_str());
     rmdir(dir.c_str());
 }
 
@@ -387,7 +448,9 @@ TEST(TobrinSimGround, HeadingErrorTakesTheShortWayRound) {
 // ---------------------------------------------------------------- telemetry and plot
 
 TEST(TobrinSimTelemetry, CsvNamesEveryColumnWithItsUnitAndThinsByEvery) {
-    const std::string path = testing::TempDir() + "tobrin_sim_test.csv";
+    const TobrinTest::ScratchDir dir;
+    const std::string path = dir.file("run.csv");
+    writeFile(path, "an earlier run\n");
     CsvWriter w;
     ASSERT_TRUE(w.open(path, 3));
     Sample s;
@@ -396,14 +459,16 @@ TEST(TobrinSimTelemetry, CsvNamesEveryColumnWithItsUnitAndThinsByEvery) {
         s.time = i;
         w.write(s);
     }
+    // Until it is closed, the earlier file is what a reader finds.
+    EXPECT_EQ(contentOf(path), "an earlier run\n");
     ASSERT_TRUE(w.close());
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"run.csv"});
     std::ifstream in(path);
     std::string header, line;
     std::getline(in, header);
     std::vector<std::string> rows;
     while (std::getline(in, line))
         rows.push_back(line);
-    std::remove(path.c_str());
     EXPECT_EQ(rows.size(), 4u);  // frames 0, 3, 6, 9
     EXPECT_EQ(rows[1].substr(0, 2), "3,");
     EXPECT_EQ(rows[1].substr(rows[1].size() - 7), "\"hover\"");
@@ -414,6 +479,89 @@ TEST(TobrinSimTelemetry, CsvNamesEveryColumnWithItsUnitAndThinsByEvery) {
     }
     EXPECT_EQ(std::count(header.begin(), header.end(), ','), long(columns().size()));
     EXPECT_FALSE(w.open("/nonexistent-dir/x.csv", 1));
+    // A write that fails on the way (a full device) fails the close.
+    ASSERT_TRUE(w.open("/dev/full", 1));
+    for (int i = 0; i < 100; ++i)
+        w.write(s);
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(errno, ENOSPC);
+}
+
+// ---------------------------------------------------------------- output files
+
+TEST(TobrinSimOutputFile, AppearsWholeOnCommitAndLeavesAnEarlierFileAloneOtherwise) {
+    const TobrinTest::ScratchDir dir;
+    const std::string path = dir.file("out.txt");
+    writeFile(path, "earlier");
+    ::chmod(path.c_str(), 0640);
+    {
+        OutputFile f;
+        ASSERT_TRUE(f.open(path));
+        std::fputs("new", f.file());
+        // Written beside the target, under another name.
+        EXPECT_EQ(f.temporaryPath().rfind(dir.path() + "/.out.txt.", 0), 0u) << f.temporaryPath();
+        EXPECT_EQ(contentOf(path), "earlier");
+        f.discard();
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.txt"});
+    }
+    {
+        OutputFile f;
+        ASSERT_TRUE(f.open(path));
+        std::fputs("dropped", f.file());
+    }  // never committed: gone
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.txt"});
+    EXPECT_EQ(contentOf(path), "earlier");
+
+    // Two writers of one name: the file is the last one committed, whole.
+    OutputFile a, b;
+    ASSERT_TRUE(a.open(path));
+    ASSERT_TRUE(b.open(path));
+    EXPECT_NE(a.temporaryPath(), b.temporaryPath());
+    for (int i = 0; i < 2000; ++i) {
+        std::fputs("aaaaaaaa\n", a.file());
+        std::fputs("bb\n", b.file());
+    }
+    ASSERT_TRUE(b.commit());
+    ASSERT_TRUE(a.commit());
+    const std::string text = contentOf(path);
+    EXPECT_EQ(text.size(), 2000u * 9u);
+    EXPECT_EQ(text.find('b'), std::string::npos);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.txt"});
+    // A replaced file keeps its permissions.
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(TobrinSimOutputFile, ReplacesTheFileALinkNamesAndWritesADeviceDirectly) {
+    const TobrinTest::ScratchDir dir;
+    const std::string file = dir.file("real.csv"), link = dir.file("link.csv");
+    writeFile(file, "earlier");
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    OutputFile f;
+    ASSERT_TRUE(f.open(link));
+    std::fputs("new", f.file());
+    ASSERT_TRUE(f.commit());
+    EXPECT_EQ(contentOf(file), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"link.csv", "real.csv"}));
+
+    // A device cannot be replaced, so it is written; its errors still count.
+    ASSERT_TRUE(f.open("/dev/null"));
+    std::fputs("nothing", f.file());
+    EXPECT_TRUE(f.commit());
+    ASSERT_TRUE(f.open("/dev/full"));
+    std::fputs("too much", f.file());
+    EXPECT_FALSE(f.commit());
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+
+    // What cannot be a file, or lies where no directory is, is refused.
+    EXPECT_FALSE(f.open(dir.path()));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_FALSE(f.open(dir.file("no-such-dir/x.csv")));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(f.open(""));
 }
 
 TEST(TobrinSimTelemetry, ProgressLineCarriesTheRunsNumbers) {
@@ -426,6 +574,25 @@ TEST(TobrinSimTelemetry, ProgressLineCarriesTheRunsNumbers) {
     const std::string l = progressLine(s);
     for (const char* part : {"12.5 s", "hover 10 m", "96.4%", "start", "10.0 m"})
         EXPECT_NE(l.find(part), std::string::npos) << part << " in " << l;
+}
+
+TEST(TobrinSimTelemetry, ProgressIsALineEveryFiveSecondsAndAtEachNewPhase) {
+    // 100 s at 60 Hz with new phases at 12.3 s and 40 s (the second on a
+    // period's own frame, which prints once): lines at 0, 5, ..., 100 s and 12.3 s.
+    ProgressLog log;
+    std::vector<double> printed;
+    for (int i = 0; i <= 6000; ++i) {
+        Sample s;
+        s.time = i / 60.0;
+        const bool changed = i == 738 || i == 2400;
+        if (log.due(s, changed))
+            printed.push_back(s.time);
+    }
+    ASSERT_EQ(printed.size(), 22u);
+    EXPECT_NEAR(printed[2], 10.0, 1e-9);
+    EXPECT_NEAR(printed[3], 12.3, 1e-9);
+    EXPECT_NEAR(printed[4], 15.0, 1e-9);
+    EXPECT_NEAR(printed.back(), 100.0, 1e-9);
 }
 
 TEST(TobrinSimPlot, ScriptDrawsSixLabelledPanelsTheBrakesAndThePhases) {
@@ -503,6 +670,7 @@ TEST(TobrinSimPlot, SaysWhereTheSurfaceUnderTheAircraftChangesAndWhichCurvesCoin
 TEST(TobrinSimPlot, DrawsAPictureWhenGnuplotIsThere) {
     if (!gnuplotAvailable())
         GTEST_SKIP() << "gnuplot is not installed";
+    const TobrinTest::ScratchDir dir;
     std::vector<Sample> samples;
     for (int i = 0; i < 50; ++i) {
         Sample s;
@@ -511,14 +679,14 @@ TEST(TobrinSimPlot, DrawsAPictureWhenGnuplotIsThere) {
         s.phase = i < 25 ? "on the ground" : "climb";
         samples.push_back(s);
     }
-    const std::string png = testing::TempDir() + "tobrin_sim_test.png";
+    const std::string png = dir.file("run.png");
     PlotOptions o;
     o.title = "test";
     std::string error;
     ASSERT_TRUE(drawPlot(samples, png, o, &error)) << error;
-    std::ifstream in(png, std::ios::binary);
-    char magic[4] = {};
-    in.read(magic, 4);
-    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
-    std::remove(png.c_str());
+    EXPECT_EQ(contentOf(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"run.png"});
+    // gnuplot says nothing when its picture cannot be written: the host must.
+    EXPECT_FALSE(drawPlot(samples, "/dev/full", o, &error));
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
 }

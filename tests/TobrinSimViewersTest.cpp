@@ -26,6 +26,7 @@
 #include "Telemetry.h"
 #include "Tobrin/AttitudeMatrix.h"
 #include "Viewers.h"
+#include "support/ScratchDir.h"
 
 using namespace TobrinSim;
 
@@ -265,13 +266,17 @@ enum Offset : std::size_t {
     kPhi = 36,
     kTheta = 40,
     kPsi = 44,
+    kAlpha = 48,
+    kBeta = 52,
     kPsidot = 64,
     kVcas = 68,
     kClimbRate = 72,
     kVNorth = 76,
     kVEast = 80,
     kVDown = 84,
+    kAY = 104,
     kAZ = 108,
+    kSlip = 116,
     kNumEngines = 120,
     kNumTanks = 284,
     kFuel = 288,
@@ -289,7 +294,8 @@ enum Offset : std::size_t {
 }  // namespace
 
 TEST(TobrinSimFlightGear, ListenerDecodesVersion24PacketsThatTraceTheCsvOfTheRun) {
-    const std::string csvPath = testing::TempDir() + "tobrin_sim_fgfs.csv";
+    const TobrinTest::ScratchDir dir;
+    const std::string csvPath = dir.file("fgfs.csv");
     Listener listener(nullptr);
     UdpSender socket;
     std::string why;
@@ -303,7 +309,6 @@ TEST(TobrinSimFlightGear, ListenerDecodesVersion24PacketsThatTraceTheCsvOfTheRun
     ASSERT_TRUE(o.ok);
     const auto& packets = listener.packets;
     const std::vector<CsvRow> rows = readCsv(csvPath);
-    std::remove(csvPath.c_str());
     ASSERT_EQ(long(rows.size()), o.frames + 1);
     EXPECT_EQ(socket.sent(), long(rows.size()));
     ASSERT_EQ(packets.size(), rows.size());
@@ -379,6 +384,70 @@ TEST(TobrinSimFlightGear, PacketOfAHelicopterCarriesItsEnginesAndIsPacedAtTheStr
     EXPECT_EQ(framesPerRecord(5.0), 1);
 }
 
+TEST(TobrinSimFlightGear, SlipBallReadsAsFlightGearsInstrumentAndSlowAirHasNoDirection) {
+    // The ball's reading is ten times the lateral specific force over the
+    // vertical (at least 1 ft/s^2); the angles are those of the air through
+    // the body: alpha = atan(w / u), beta = asin(v / |V|), here in still air.
+    const double g = 9.81 / 0.3048;  // ft/s^2
+    struct Case {
+        const char* what;
+        double ny, nz;      // load factor, ours: up, right
+        double vx, vy, vz;  // body velocity, ours: forward, up, right, m/s
+        double slip, alpha, beta;
+    } cases[] = {
+        {"standing level", 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+        // A skid: the floor pushes the pilot to the right, the ball rolls left.
+        {"pushed right at a tenth of g", 1.0, 0.1, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0},
+        {"pushed left in a 2 g pull", 2.0, -0.3, 0.0, 0.0, 0.0, -1.5, 0.0, 0.0},
+        // Weightless: the vertical is taken as 1 ft/s^2.
+        {"weightless", 0.0, 0.01, 0.0, 0.0, 0.0, 10.0 * 0.01 * g, 0.0, 0.0},
+        // Settling backwards at 1 mm/s: no 180 deg angle of attack.
+        {"creeping backwards", 1.0, 0.0, -0.001, -0.0005, 0.0, 0.0, 0.0, 0.0},
+        {"below 1 m/s", 1.0, 0.0, 0.5, -0.5, 0.5, 0.0, 0.0, 0.0},
+        {"sinking and slipping at 10 m/s", 1.0, 0.0, 10.0, -1.0, 0.5, 0.0, std::atan(0.1),
+         std::asin(0.5 / std::sqrt(101.25))},
+    };
+    for (const Case& c : cases) {
+        Sample s;
+        s.ny = c.ny;
+        s.nz = c.nz;
+        s.velocity_l[0] = c.vx;
+        s.velocity_l[1] = c.vy;
+        s.velocity_l[2] = c.vz;
+        unsigned char wire[FlightGearPacket::kSize];
+        flightGearPacket(s, LocalFrame(runwayOrigin()), false, 0).encode(wire);
+        const std::vector<unsigned char> p(wire, wire + sizeof wire);
+        EXPECT_NEAR(f32(p, kSlip), c.slip, 1e-5 * (1.0 + std::fabs(c.slip))) << c.what;
+        EXPECT_NEAR(f32(p, kAlpha), c.alpha, 1e-6) << c.what;
+        EXPECT_NEAR(f32(p, kBeta), c.beta, 1e-6) << c.what;
+        EXPECT_NEAR(f32(p, kAY), c.nz * g, 1e-3) << c.what;
+    }
+}
+
+TEST(TobrinSimFlightGear, StreamedBallLagsItsReadingByASecond) {
+    // A steady skid that starts at once: the ball rises as 1 - exp(-t / 1 s)
+    // towards its reading of 1, as the instrument lags it.
+    Listener listener(nullptr);
+    UdpSender socket;
+    std::string why;
+    ASSERT_TRUE(socket.open("127.0.0.1:" + std::to_string(listener.port()), &why)) << why;
+    FlightGearStream stream(socket, LocalFrame(runwayOrigin()), false, 1);
+    listener.setSender(&stream);
+    Sample s;
+    s.ny = 1.0;
+    for (int i = 0; i <= 300; ++i) {
+        s.time = i / 60.0;
+        s.nz = i == 0 ? 0.0 : 0.1;
+        listener.onSample(s, false);
+    }
+    ASSERT_EQ(listener.packets.size(), 301u);
+    EXPECT_EQ(f32(listener.packets[0], kSlip), 0.0f);
+    // The 60 Hz steps of the lag trail the continuous curve by under 0.005.
+    EXPECT_NEAR(f32(listener.packets[60], kSlip), 1.0 - std::exp(-1.0), 0.005);
+    EXPECT_NEAR(f32(listener.packets[180], kSlip), 1.0 - std::exp(-3.0), 0.005);
+    EXPECT_NEAR(f32(listener.packets[300], kSlip), 1.0 - std::exp(-5.0), 0.005);
+}
+
 TEST(TobrinSimFlightGear, AddressMustBeHostAndPort) {
     std::string host, port, why;
     ASSERT_TRUE(UdpSender::split("127.0.0.1:5500", &host, &port, &why));
@@ -388,16 +457,25 @@ TEST(TobrinSimFlightGear, AddressMustBeHostAndPort) {
     EXPECT_EQ(host, "::1");
     for (const char* bad : {"", "5500", "host:", ":5500", "host:0", "host:65536", "host:55x", "host:-1", "host:+5"})
         EXPECT_FALSE(UdpSender::split(bad, &host, &port, &why)) << bad;
+    // A name that does not resolve is the address's fault; a socket the
+    // system refuses (broadcast without SO_BROADCAST) is not.
+    bool badAddress = false;
     UdpSender u;
-    EXPECT_FALSE(u.open("no.such.host.invalid:5500", &why));
+    EXPECT_FALSE(u.open("no.such.host.invalid:5500", &why, &badAddress));
     EXPECT_NE(why.find("cannot resolve"), std::string::npos) << why;
+    EXPECT_TRUE(badAddress);
+    UdpSender b;
+    EXPECT_FALSE(b.open("255.255.255.255:5500", &why, &badAddress));
+    EXPECT_NE(why.find("cannot open a UDP socket"), std::string::npos) << why;
+    EXPECT_FALSE(badAddress);
 }
 
 // ---------------------------------------------------------------- ACMI
 
 TEST(TobrinSimAcmi, RecordingOfTheDeckLandingReadsBackAsTheCsvAndTheShip) {
-    const std::string csvPath = testing::TempDir() + "tobrin_sim_acmi.csv";
-    const std::string acmiPath = testing::TempDir() + "tobrin_sim_test.acmi";
+    const TobrinTest::ScratchDir dir;
+    const std::string csvPath = dir.file("deck.csv");
+    const std::string acmiPath = dir.file("deck.acmi");
     const Origin origin = seaOrigin();
     const LocalFrame frame(origin);
     AcmiWriter writer;
@@ -413,13 +491,11 @@ TEST(TobrinSimAcmi, RecordingOfTheDeckLandingReadsBackAsTheCsvAndTheShip) {
     recorder.finish();
     ASSERT_TRUE(writer.close());
     const std::vector<CsvRow> rows = readCsv(csvPath);
-    std::remove(csvPath.c_str());
 
     std::ifstream in(acmiPath);
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);)
         lines.push_back(l);
-    std::remove(acmiPath.c_str());
     ASSERT_GT(lines.size(), 10u);
     EXPECT_EQ(lines[0], "FileType=text/acmi/tacview");
     EXPECT_EQ(lines[1], "FileVersion=2.2");
@@ -515,7 +591,8 @@ TEST(TobrinSimAcmi, TextIsEscapedAndAFileThatCannotBeMadeSaysSo) {
 }
 
 TEST(TobrinSimAcmi, FleetRecordingNamesEveryAircraftOnceAndPlacesItAtEveryMoment) {
-    const std::string path = testing::TempDir() + "tobrin_sim_fleet.acmi";
+    const TobrinTest::ScratchDir dir;
+    const std::string path = dir.file("fleet.acmi");
     const Origin origin{0.0, 0.0, 0.0, 0.0};  // x north, z east
     AcmiWriter w;
     ASSERT_TRUE(w.open(path, origin, 0, "fleet"));
@@ -529,7 +606,6 @@ TEST(TobrinSimAcmi, FleetRecordingNamesEveryAircraftOnceAndPlacesItAtEveryMoment
     std::vector<std::string> lines;
     for (std::string l; std::getline(in, l);)
         lines.push_back(l);
-    std::remove(path.c_str());
     std::vector<std::string> body;
     for (const std::string& l : lines)
         if (l[0] == '#' || l.rfind("10", 0) == 0)

@@ -23,6 +23,8 @@
 #include "Tobrin/AIRotor.h"
 #include "Tobrin/AITurboshaft.h"
 #include "Tobrin/Export.h"
+#include "Tobrin/Kernel.h"
+#include "Tobrin/StructureElement.h"
 
 namespace Karvex {
 namespace Tobrin {
@@ -97,9 +99,8 @@ public:
     // effect), airframe and tail skid.
     void setSurfaceProp(double height, Math::Vector<3, double> normal, Math::Vector<3, double> velocity,
                         Math::Vector<3, double> surfaceCenter_w, float surfaceYawRate, float surfaceYaw) override;
-    // Damage to one structure element: integrity 1 intact, 0 destroyed.
-    // 11, 12 engines; 55 tail; 63 rotor; 64..81 blades; 83 support, 84 and 85
-    // main wheels (their integrity as given).
+    // Damage to one structure element (a StructureElement): integrity 1
+    // intact, 0 destroyed; the wheels take their integrity as given.
     void setStructureIF(int element, double integrity) override;
     // Begins the start sequence: the APU at once (turning after
     // APU_RPM_Delay s); at 65 s the rotor brake off and engine 1 starting;
@@ -161,6 +162,7 @@ public:
     void prefetch() const;
 
 protected:
+    friend struct detail::Kernel;  // the step's stages (src/kernel/)
     void doSimulate() override;
 
     // --- owned parts
@@ -184,10 +186,6 @@ protected:
 
 private:
     void warmUp();
-    // Rare parts of a step: the yaw terms of a broken tail or a fading pedal,
-    // the shaking of a damaged blade.
-    void yawTerms(const Math::Vector<3, double>& va, double P, double& Kp, double& Kd);
-    void shakeBody();
     void setRotorHeight(double groundHeight);
     void loseTail();
     void copyParts(const AIHelicopterFM& o);

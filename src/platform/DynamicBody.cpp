@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/Validate.h"
+
 namespace Karvex {
 
 using Vec = Math::Vector<3, double>;
@@ -216,6 +218,12 @@ void DynamicBody::doSimulate() {
     velocity_w = vc - Math::cross(rotateSpeed_w, mc_w1);
     acceleration_w_ = acc_w;
     accelerationInBody_ = false;
+
+    TOBRIN_VALIDATE_THAT(std::fabs(qw_ * qw_ + qx_ * qx_ + qy_ * qy_ + qz_ * qz_ - 1.0) < 1e-12,
+                         "the attitude quaternion has unit length after the step");
+    TOBRIN_VALIDATE_THAT(std::isfinite(position_w.x + position_w.y + position_w.z + velocity_w.x + velocity_w.y +
+                                       velocity_w.z + rotateSpeed_w.x + rotateSpeed_w.y + rotateSpeed_w.z),
+                         "the body's position, velocity and rotation are finite after the step");
 }
 
 }  // namespace Karvex

@@ -16,8 +16,6 @@ int framesPerRecord(double rate, double perSecond) {
     return n < 1.0 ? 1 : int(n);
 }
 
-AcmiWriter::~AcmiWriter() { close(); }
-
 std::string AcmiWriter::escape(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -35,11 +33,10 @@ std::string AcmiWriter::escape(const std::string& text) {
 }
 
 bool AcmiWriter::open(const std::string& path, const Origin& origin, std::int64_t unixTime, const std::string& title) {
-    close();
-    file_ = std::fopen(path.c_str(), "w");
-    if (!file_)
+    file_ = nullptr;
+    if (!out_.open(path))
         return false;
-    failed_ = false;
+    file_ = out_.file();
     moment_ = -1.0;
     refLat_ = origin.latitude;
     refLon_ = origin.longitude;
@@ -75,8 +72,7 @@ void AcmiWriter::object(std::uint64_t id, const Geodetic& g, double roll, double
     std::fprintf(file_, "%llx,T=%.7f|%.7f|%.2f|%.2f|%.2f|%.2f%s%s\n", (unsigned long long)id, dLon,
                  g.latitude * kDeg - refLat_, g.altitude, roll * kDeg, pitch * kDeg, heading * kDeg,
                  properties.empty() ? "" : ",", properties.c_str());
-    if (std::ferror(file_))
-        failed_ = true;
+    out_.check();
 }
 
 void AcmiWriter::message(std::uint64_t id, const std::string& text) {
@@ -86,14 +82,8 @@ void AcmiWriter::message(std::uint64_t id, const std::string& text) {
 }
 
 bool AcmiWriter::close() {
-    if (!file_)
-        return !failed_;
-    if (std::ferror(file_))
-        failed_ = true;
-    if (std::fclose(file_) != 0)
-        failed_ = true;
     file_ = nullptr;
-    return !failed_;
+    return out_.commit();
 }
 
 AcmiRecorder::AcmiRecorder(AcmiWriter& writer, const LocalFrame& frame, const std::string& type,

@@ -10,23 +10,24 @@
 #include "Fleet.h"
 #include "Geodetic.h"
 #include "Ground.h"
+#include "OutputFile.h"
 #include "Scenario.h"
 
 namespace TobrinSim {
 
 // A Tacview ACMI 2.2 text recording: the header, then moments ("#t") at
-// which objects get their coordinates and properties, and events.
+// which objects get their coordinates and properties, and events. The file
+// appears under its name when it is closed (OutputFile.h).
 class AcmiWriter {
 public:
     AcmiWriter() = default;
-    ~AcmiWriter();
     AcmiWriter(const AcmiWriter&) = delete;
     AcmiWriter& operator=(const AcmiWriter&) = delete;
 
     // Creates the file and writes the header: the reference point is the
     // origin, the reference time unixTime (UTC). False with errno set.
     bool open(const std::string& path, const Origin& origin, std::int64_t unixTime, const std::string& title);
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return out_.isOpen(); }
     // Starts the moment t (s since the reference time) unless it is the current one.
     void moment(double t);
     // An object's coordinates now; properties (Type=..., Name=...) the
@@ -35,15 +36,16 @@ public:
                 const std::string& properties = std::string());
     // A message shown at this moment, about the object id.
     void message(std::uint64_t id, const std::string& text);
-    // False when a write failed on the way (a full disk).
+    // Puts the recording so far in place; false (with errno set) when a
+    // write failed on the way (a full disk), and then nothing is put there.
     bool close();
 
     // Text as an ACMI property value: commas and line ends escaped.
     static std::string escape(const std::string& text);
 
 private:
-    std::FILE* file_ = nullptr;
-    bool failed_ = false;
+    OutputFile out_;
+    std::FILE* file_ = nullptr;  // out_'s stream while it is open
     double refLat_ = 0.0, refLon_ = 0.0;  // deg
     double moment_ = -1.0;
 };

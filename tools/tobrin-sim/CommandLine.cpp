@@ -142,9 +142,11 @@ void addFleetOptions(CLI::App& app, Args& a) {
     FleetOptions& f = a.fleet;
     app.add_option("N", f.aircraft, "helicopters, 1 to " + std::to_string(kMaxAircraft) + " (default 1000)")
         ->check(whole(1, kMaxAircraft, "a number of aircraft from 1 to " + std::to_string(kMaxAircraft)));
-    app.add_option("--seconds", f.seconds, "simulated seconds to time, up to " + fmt(kMaxSeconds) + " (default 10)")
+    app.add_option("--seconds", f.seconds,
+                   "simulated seconds to time, one frame (1/60 s) up to " + fmt(kMaxSeconds) + " (default 10)")
         ->type_name("S")
-        ->check(number(0.0, kMaxSeconds, true, "a number of seconds above 0, up to " + fmt(kMaxSeconds)));
+        ->check(number(kMinSeconds, kMaxSeconds, false,
+                       "a number of seconds from one frame (1/60 s) up to " + fmt(kMaxSeconds)));
     app.add_option("--threads", f.threads,
                    "worker threads, 0 to " + std::to_string(kMaxThreads) + "; 0 one per core (default 0)")
         ->type_name("T")
@@ -203,7 +205,9 @@ int parseCommandLine(int argc, char** argv, Args& a) {
     app.require_subcommand(0, 1);
     const std::string exitStatus =
         "Exit status: 0 passed; 1 the physics went wrong or an outcome check failed;\n"
-        "2 bad arguments; 3 an output file could not be written or gnuplot is missing.";
+        "2 bad arguments; 3 an output could not be made (a file, the plot, the FlightGear stream);\n"
+        "130, 143 or 141 stopped by Ctrl-C (SIGINT), SIGTERM or a closed output (SIGPIPE):\n"
+        "the files hold the run so far.";
     addScenarioOptions(app, a);
 
     std::vector<CLI::App*> commands;

@@ -35,6 +35,9 @@ constexpr double kMinRate = 10.0, kMaxRate = 10000.0;  // Hz
 constexpr long kMaxEvery = 1000000;                    // frames
 constexpr long kMaxAircraft = 10000000;                // fleet N (memory is checked too)
 constexpr double kMaxSeconds = 86400.0;                // fleet --seconds
+// The shortest fleet run, s: one 60 Hz frame (to within a rounding, so that
+// the frame's length written out to six digits still passes).
+constexpr double kMinSeconds = (1.0 - 1e-5) / 60.0;
 constexpr long kMaxThreads = 1024;                     // fleet --threads
 constexpr long kMaxFramesPerCall = 5184000;            // fleet --frames-per-call (kMaxSeconds at 60 Hz)
 constexpr double kMaxSpeed = 1e6;                      // --speed, times real time

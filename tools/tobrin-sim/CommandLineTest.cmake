@@ -1,7 +1,12 @@
 # Runs the example host as a user would and checks its exit status and what it
-# says. Called by ctest with -DSIM=<path of tobrin-sim> -DWORK=<scratch dir>.
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
+# says. Called by ctest with -DSIM=<path of tobrin-sim> -DBASE=<directory>;
+# its files go to a directory of its own under BASE, so that two runs at once
+# never share one.
+execute_process(COMMAND mktemp -d ${BASE}/cli-test-XXXXXX OUTPUT_VARIABLE WORK RESULT_VARIABLE rc
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc STREQUAL "0" OR NOT IS_DIRECTORY "${WORK}")
+  message(FATAL_ERROR "cannot make a scratch directory under ${BASE}")
+endif()
 
 # expect(<status> <regex the output must match> <arguments...>)
 function(expect status regex)
@@ -38,7 +43,10 @@ expect(2 "N: wants a number of aircraft from 1 to 10000000, not '0'" fleet 0)
 expect(2 "N: wants a number of aircraft from 1 to 10000000, not 'lots'" fleet lots)
 expect(2 "unexpected argument '20'" fleet 10 20)
 expect(2 "--threads: wants a number of threads from 0 to 1024, not '1025'" fleet 3 --threads 1025)
-expect(2 "--seconds: wants a number of seconds above 0, up to 86400, not '0'" fleet 3 --seconds 0)
+expect(2 "--seconds: wants a number of seconds from one frame \\(1/60 s\\) up to 86400, not '0'" fleet 3 --seconds 0)
+# A run shorter than one frame would time nothing.
+expect(2 "--seconds: wants a number of seconds from one frame \\(1/60 s\\) up to 86400, not '1e-9'" fleet 3 --seconds 1e-9)
+expect(0 "still hovering at the end: 3 of 3" fleet 3 --seconds 0.0166667)
 expect(2 "--frames-per-call: wants a number of frames per call from 1 to 5184000, not '0'" fleet 3 --frames-per-call 0)
 expect(2 "--frames-per-call applies to fleet only, not to taxi" taxi --frames-per-call 1)
 # The viewers' options.
@@ -74,8 +82,15 @@ if(NOT rc STREQUAL "3" OR NOT err MATCHES "needs gnuplot, which is not installed
   message(SEND_ERROR "--plot without gnuplot: status ${rc}\n${err}")
 endif()
 
+# A socket the system refuses (a broadcast address without SO_BROADCAST) is
+# a failure of the output, not of the argument.
+expect(3 "cannot open a UDP socket to 255.255.255.255:5500" taxi --quiet --fgfs 255.255.255.255:5500)
+# gnuplot ends with status 0 when it cannot write its picture: the host must see it.
+expect(3 "writing the plot /dev/full failed: No space left on device" taxi --quiet --plot /dev/full)
+expect(3 "writing /dev/full failed: No space left on device" taxi --quiet --csv /dev/full)
+
 # A whole run: progress lines, the verdict, the CSV with its header.
-expect(0 "t +1\\.0 s +rolling across slope.*taxi: passed" taxi --csv ${WORK}/taxi.csv --every 6)
+expect(0 "t +0\\.0 s +rolling across slope.*t +5\\.0 s +steering downhill.*taxi: passed" taxi --csv ${WORK}/taxi.csv --every 6)
 file(STRINGS ${WORK}/taxi.csv lines)
 list(LENGTH lines n)
 list(GET lines 0 header)
@@ -85,6 +100,14 @@ endif()
 # About 43 s at 60 Hz, every 6th frame: some 430 rows.
 if(n LESS 300 OR n GREATER 600)
   message(SEND_ERROR "CSV has ${n} lines")
+endif()
+# Progress every 5 s and at each change of phase: ground-start's 414 s in
+# 83 periodic lines, the changes of phase and the end (100), not a line a second.
+execute_process(COMMAND ${SIM} ground-start RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+string(REGEX MATCHALL "\nt +[0-9.]+ s " lines "\n${out}")
+list(LENGTH lines n)
+if(NOT rc STREQUAL "0" OR n LESS 83 OR n GREATER 120)
+  message(SEND_ERROR "ground-start: status ${rc}, ${n} progress lines")
 endif()
 expect(0 "helicopters one core keeps in real time: [0-9]+.*aircraft-seconds per CPU-second: [0-9.]+" fleet 3 --seconds 1 --quiet)
 # 60 frames in calls of 7 (the last of 4), shares of 20 on two threads.
@@ -126,7 +149,8 @@ expect(0 "acmi: ${WORK}/fleet.acmi" fleet 3 --seconds 1 --quiet --acmi ${WORK}/f
 expect_acmi(${WORK}/fleet.acmi "1000;1001;1002")
 
 # Snapshots: written once the run reaches --at, through a temporary file
-# renamed into place; a scenario started from one; refused ones are bad arguments.
+# renamed into place (none left behind, nothing for a run that ends first);
+# a scenario started from one; refused ones are bad arguments.
 expect(2 "--at requires --save-state" taxi --at 3)
 expect(2 "--save-state requires --at" taxi --save-state ${WORK}/x.tbst)
 expect(2 "--at: wants a time from 0 to 86400 s, not '-1'" taxi --save-state ${WORK}/x.tbst --at -1)
@@ -135,7 +159,7 @@ expect(3 "the run ended at 43\\.[0-9]+ s, before --at 9000 s: no snapshot writte
        --save-state ${WORK}/late.tbst --at 9000)
 expect(0 "taxi: passed.*state: ${WORK}/taxi.tbst \\(at t = 2\\.000 s\\)" taxi --quiet --save-state ${WORK}/taxi.tbst --at 2)
 expect(0 "damage: passed.*state: ${WORK}/heli.tbst \\(at t = 5\\.000 s\\)" damage --quiet --save-state ${WORK}/heli.tbst --at 5)
-file(GLOB left ${WORK}/*.tbst.*)
+file(GLOB left ${WORK}/.*tbst*)
 file(SIZE ${WORK}/heli.tbst heliBytes)
 if(left OR EXISTS ${WORK}/late.tbst OR heliBytes LESS 1000 OR heliBytes GREATER 4095)
   message(SEND_ERROR "snapshot files: left over '${left}', heli.tbst ${heliBytes} bytes")
@@ -149,4 +173,86 @@ expect(2 "cannot read the snapshot /nonexistent-dir/x.tbst" taxi --quiet --load-
 
 # A stream to a port where nobody listens yet runs as one that is watched.
 expect(0 "taxi: passed.*fgfs: 3 packets sent to 127.0.0.1:9" taxi --quiet --fgfs 127.0.0.1:9 --speed 1000)
+# Two runs on one CSV at once: the file is then the whole of one of them,
+# not rows of both.
+expect(0 "taxi: passed" taxi --quiet --csv ${WORK}/alone-taxi.csv --every 5)
+expect(0 "damage: passed" damage --quiet --csv ${WORK}/alone-damage.csv --every 7)
+file(READ ${WORK}/alone-taxi.csv taxi_alone)
+file(READ ${WORK}/alone-damage.csv damage_alone)
+foreach(i RANGE 2)
+  execute_process(COMMAND bash -c [=[
+"$1" taxi --quiet --csv "$2" --every 5 >/dev/null & a=$!
+"$1" damage --quiet --csv "$2" --every 7 >/dev/null & b=$!
+wait $a; ra=$?
+wait $b; echo "status $ra $?"
+]=] both ${SIM} ${WORK}/both.csv OUTPUT_VARIABLE out)
+  file(READ ${WORK}/both.csv both)
+  if(NOT out MATCHES "status 0 0" OR NOT ("${both}" STREQUAL "${taxi_alone}" OR "${both}" STREQUAL "${damage_alone}"))
+    string(LENGTH "${both}" size)
+    message(SEND_ERROR "two runs on one CSV: ${out}, ${size} bytes that neither run wrote alone")
+  endif()
+endforeach()
+
+# SIGINT and SIGTERM stop a run between frames: exit status 128 + the signal,
+# the CSV and the ACMI file hold whole rows and moments of the run so far, no
+# temporary stays behind, and no plot is drawn: an earlier one stays as it was.
+# (bash with job control, so that the run in the background takes SIGINT.)
+function(expect_stopped signal status)
+  file(WRITE ${WORK}/stop.png "an earlier picture")
+  file(REMOVE ${WORK}/stop.csv ${WORK}/stop.acmi)
+  execute_process(COMMAND bash -c [=[
+set -m
+"$1" taxi --csv "$2/stop.csv" --acmi "$2/stop.acmi" --plot "$2/stop.png" --fgfs 127.0.0.1:9 --speed 1 \
+  >"$2/stop.out" 2>&1 &
+pid=$!
+sleep 1.5
+kill -"$3" $pid
+wait $pid
+echo "status $?"
+]=] stop ${SIM} ${WORK} ${signal} OUTPUT_VARIABLE out)
+  file(READ ${WORK}/stop.out said)
+  if(NOT out MATCHES "status ${status}" OR NOT said MATCHES "stopped by SIG${signal} at t = [0-9.]+ s")
+    message(SEND_ERROR "SIG${signal}: ${out}\n${said}")
+  endif()
+  file(READ ${WORK}/stop.png picture)
+  if(NOT picture STREQUAL "an earlier picture")
+    message(SEND_ERROR "SIG${signal}: the earlier picture was overwritten")
+  endif()
+  file(GLOB left ${WORK}/.*)
+  if(left)
+    message(SEND_ERROR "SIG${signal}: left behind: ${left}")
+  endif()
+  # Whole rows, each ending with its quoted phase, of some 1.5 s of frames;
+  # ten moments a second in the recording.
+  file(STRINGS ${WORK}/stop.csv rows)
+  list(LENGTH rows n)
+  list(FILTER rows INCLUDE REGEX "^[0-9][-+0-9.e,]*,\"[a-z ]+\"$")
+  list(LENGTH rows whole)
+  file(READ ${WORK}/stop.csv csv)
+  string(LENGTH "${csv}" size)
+  math(EXPR last "${size} - 1")
+  string(SUBSTRING "${csv}" ${last} 1 end)
+  file(STRINGS ${WORK}/stop.acmi acmi)
+  list(FILTER acmi INCLUDE REGEX "^#[0-9.]+$")
+  list(LENGTH acmi moments)
+  math(EXPR rows_expected "${n} - 1")
+  if(n LESS 30 OR n GREATER 200 OR NOT whole EQUAL rows_expected OR NOT end STREQUAL "\n" OR moments LESS 3)
+    message(SEND_ERROR "SIG${signal}: ${n} lines, ${whole} whole rows, ${moments} ACMI moments")
+  endif()
+endfunction()
+expect_stopped(INT 130)
+expect_stopped(TERM 143)
+# A reader that goes away (SIGPIPE) stops it the same way: the CSV of every
+# frame fills the pipe long before the end, and the recording is kept whole.
+execute_process(COMMAND bash -c [=[
+"$1" ground-start --quiet --csv /dev/stdout --acmi "$2" 2>/dev/null | head -1 >/dev/null
+echo "status ${PIPESTATUS[0]}"
+]=] pipe ${SIM} ${WORK}/pipe.acmi OUTPUT_VARIABLE out)
+file(READ ${WORK}/pipe.acmi acmi)
+file(GLOB left ${WORK}/.*)
+if(NOT out MATCHES "status 141" OR left
+   OR NOT acmi MATCHES "^FileType=text/acmi/tacview\n.*\n#[0-9.]+\n101,T=[-0-9.|]+\n(0,Event=Message[^\n]+\n)?$")
+  message(SEND_ERROR "SIGPIPE: ${out}, left behind: ${left}")
+endif()
+
 file(REMOVE_RECURSE ${WORK})

@@ -44,7 +44,7 @@ public:
         switch (stage_) {
             case Stage::Hover:
                 if (inPhase > (quick_ ? 5.0 : 10.0)) {
-                    heli_.setStructureIF(64, 0.0);  // blade 0 lost
+                    heli_.setStructureIF(Karvex::Tobrin::StructureBlade1, 0.0);  // blade 0 lost
                     bladeLost_ = t;
                     heightAtBladeLoss_ = s.height;
                     rotorWithBlade_ = heli_.getRotorRelativeRPM();
@@ -55,7 +55,7 @@ public:
             case Stage::BladeLost:
                 if (inPhase > 10.0) {
                     const double before = heli_.getDynamicBody()->mass;
-                    heli_.setStructureIF(55, 0.0);  // tail boom and tail rotor lost
+                    heli_.setStructureIF(Karvex::Tobrin::StructureTail, 0.0);  // tail boom and tail rotor lost
                     tailMassLost_ = before - heli_.getDynamicBody()->mass;
                     tailLost_ = t;
                     spinPilot_ = Autopilot(spinGains());

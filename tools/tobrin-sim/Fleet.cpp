@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "StopSignal.h"
 #include "Tobrin/HelicopterFleet.h"
 #include "common/Scenarios.h"
 
@@ -78,9 +79,12 @@ double fleetBytesPerHelicopter() {
     return after > before ? double(after - before) / double(n) : 4000.0;
 }
 
+int fleetFrames(double seconds) { return int(seconds / TobrinTest::kHostFrame + 0.5); }
+
 int runFleet(const FleetOptions& o) {
-    if (o.aircraft <= 0 || !(o.seconds > 0.0) || o.threads < 0) {
-        std::fprintf(stderr, "fleet: needs at least one aircraft, a positive time and threads >= 0\n");
+    if (o.aircraft <= 0 || !(o.seconds > 0.0) || !(o.seconds <= 1e9) || fleetFrames(o.seconds) < 1 || o.threads < 0) {
+        std::fprintf(stderr, "fleet: needs at least one aircraft, at least one frame (%.4f s) and threads >= 0\n",
+                     TobrinTest::kHostFrame);
         return 2;
     }
     const double perHelicopter = fleetBytesPerHelicopter();
@@ -105,10 +109,15 @@ int runFleet(const FleetOptions& o) {
         fleet.model(std::size_t(k))
             .setPositionState(Vec(pos.x + kSpacing * (k % columns), pos.y, pos.z + kSpacing * (k / columns)), vel, yaw,
                               pitch, roll);
-    fleet.setThreads(unsigned(o.threads));  // started before the clock runs
+    {
+        // Started before the clock runs, and deaf to the stop signals,
+        // which the thread that reads the flag takes.
+        const StopSignalsBlocked quiet;
+        fleet.setThreads(unsigned(o.threads));
+    }
 
     const double frame = TobrinTest::kHostFrame;
-    const int frames = int(o.seconds / frame + 0.5);
+    const int frames = fleetFrames(o.seconds);
     auto hostWork = [&host, frame](std::size_t i, AIHelicopterFM& h) {
         TobrinTest::levelGround(h);
         host.holds[i].apply(h, frame);
@@ -124,18 +133,25 @@ int runFleet(const FleetOptions& o) {
     }
     const int group = o.observer ? std::max(1, o.observeEvery) : frames;
     const int perCall = o.framesPerCall > 0 ? o.framesPerCall : group;
-    for (int done = 0;;) {
+    auto stopped = [&o] { return o.stop && *o.stop; };
+    int done = 0;
+    for (;;) {
         if (o.observer) {
             fleet.positions(xyz.data());
             fleet.attitudes(ypr.data());
             o.observer->onFleet(done * frame, fleet.size(), xyz.data(), ypr.data());
         }
-        if (done == frames)
+        if (done == frames || stopped())
             break;
         const int n = std::min(group, frames - done);
-        for (int k = 0; k < n; k += perCall)
+        int k = 0;
+        for (; k < n && !stopped(); k += perCall)
             fleet.simulateFrames(frame, std::size_t(std::min(perCall, n - k)), unsigned(o.threads), hostWork);
-        done += n;
+        done += std::min(k, n);
+    }
+    if (stopped()) {
+        std::printf("fleet: stopped after %.2f s simulated of %.2f\n", done * frame, o.seconds);
+        return 128 + int(*o.stop);
     }
     const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, wall = seconds(CLOCK_MONOTONIC) - wall0;
 

@@ -3,6 +3,7 @@
 // core keeps in real time. Built on the library's HelicopterFleet.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 
 namespace TobrinSim {
@@ -30,6 +31,9 @@ struct FleetOptions {
     // 0: as many as the group, or the whole flight without an observer. 1
     // is a real-time host's loop, one hand-over to the threads per frame.
     int framesPerCall = 0;
+    // Read between two calls: once it is non-zero the run stops there
+    // (the host's stop signals, StopSignal.h). May be null.
+    const volatile std::sig_atomic_t* stop = nullptr;
 };
 
 // The most memory a fleet run may take, bytes: beyond it the run is refused
@@ -40,9 +44,13 @@ constexpr double kFleetMemoryLimit = 4e9;
 // host's height hold), measured on a small fleet built like the real one.
 double fleetBytesPerHelicopter();
 
+// Host frames in a run of that many seconds, rounded to the nearest.
+int fleetFrames(double seconds);
+
 // Runs the fleet and prints its throughput; the process exit status: 0 when
 // every aircraft stayed in its hover, 1 when one did not, 2 when the fleet
-// would need more than kFleetMemoryLimit.
+// would need more than kFleetMemoryLimit or the run is shorter than a
+// frame, 128 + *options.stop when that stopped it.
 int runFleet(const FleetOptions& options);
 
 }  // namespace TobrinSim

@@ -11,13 +11,13 @@ namespace TobrinSim {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kFoot = 0.3048;               // m
 constexpr double kKnot = 1852.0 / 3600.0;      // m/s
 constexpr double kG = 9.81;                    // m/s^2, as the library's gravity
 constexpr double kUsGallon = 3.785411784;      // L
 constexpr double kFuelDensity = 0.8;           // kg/L, kerosene
 constexpr double kRunningRelativeSpeed = 0.5;  // gas generator above this: running, not cranking
+constexpr double kMinAirspeed = 1.0;           // m/s; slower, alpha and beta are sent as 0
 
 // Big-endian writers: the wire is network byte order whatever this machine is.
 void putU32(unsigned char*& p, std::uint32_t v) {
@@ -88,6 +88,13 @@ void FlightGearPacket::encode(unsigned char out[kSize]) const {
         putFloat(p, f);
 }
 
+double slipSkidBall(double accelY, double accelZ) {
+    const double vertical = std::max(-accelZ, 1.0);
+    return 10.0 * accelY / vertical;
+}
+
+double slipSkidBall(const Sample& s) { return slipSkidBall(s.nz * kG / kFoot, -s.ny * kG / kFoot); }
+
 FlightGearPacket flightGearPacket(const Sample& s, const LocalFrame& frame, bool helicopter, std::uint32_t unixTime) {
     FlightGearPacket k;
     const Geodetic g = frame.toGeodetic(s.x, s.y, s.z);
@@ -116,8 +123,12 @@ FlightGearPacket flightGearPacket(const Sample& s, const LocalFrame& frame, bool
     // The scenarios fly in still air, so ground and air velocity are one.
     const double u = s.velocity_l[0], v = s.velocity_l[2], w = -s.velocity_l[1];
     const double speed = std::sqrt(u * u + v * v + w * w);
-    k.alpha = float(u * u + w * w > 0.0 ? std::atan2(w, u) : 0.0);
-    k.beta = float(speed > 0.0 ? std::asin(v / speed) : 0.0);
+    // Standing or creeping, the direction of the air is noise: a parked
+    // aircraft settling backwards by a millimetre a second would read 180 deg.
+    if (speed >= kMinAirspeed) {
+        k.alpha = float(std::atan2(w, u));
+        k.beta = float(std::asin(std::clamp(v / speed, -1.0, 1.0)));
+    }
     k.vcas = float(speed / kKnot);
     k.climbRate = float(s.vy / kFoot);
     double ned[3];
@@ -134,8 +145,7 @@ FlightGearPacket flightGearPacket(const Sample& s, const LocalFrame& frame, bool
     k.accelX = float(s.nx * kG / kFoot);
     k.accelY = float(s.nz * kG / kFoot);
     k.accelZ = float(-s.ny * kG / kFoot);
-    // The ball lies along the apparent gravity, the specific force reversed; + to the right.
-    k.slipDeg = float(std::atan2(-s.nz, s.ny) * 180.0 / kPi);
+    k.slipDeg = float(slipSkidBall(s));
 
     if (helicopter) {
         // The model knows its engines' speeds relative to nominal only: rpm

@@ -38,7 +38,10 @@ struct FlightGearPacket {
     // Accelerations: specific force at the pilot (what an accelerometer reads), body axes, ft/s^2
     float accelX = 0.0f, accelY = 0.0f, accelZ = 0.0f;
     float stallWarning = 0.0f;  // 0..1
-    float slipDeg = 0.0f;       // slip ball deflection, deg
+    // The slip-skid ball's reading, as FlightGear's instrument works it out
+    // and its own flight models send it (slipSkidBall); not an angle despite
+    // the field's name, and not the sideslip.
+    float slipDeg = 0.0f;
     // Engines
     std::uint32_t numEngines = 0;
     std::uint32_t engState[kEngines] = {};  // 0 off, 1 cranking, 2 running
@@ -67,8 +70,20 @@ struct FlightGearPacket {
     void encode(unsigned char out[kSize]) const;
 };
 
+// The slip-skid ball's reading from the specific force at the pilot, body
+// axes (y right, z down), ft/s^2: ten times the lateral part over the
+// vertical one, the vertical taken as at least 1 ft/s^2 (weightless, the
+// ball would have no say). It is + with the specific force to the right,
+// when the ball lies left of centre; 1 for a lateral tenth of the vertical.
+// A receiving FlightGear shows it as it comes; the sender's instrument
+// first lags it by a second (FlightGearStream does the same).
+double slipSkidBall(double accelY, double accelZ);
+// The same from a frame's load factor.
+double slipSkidBall(const Sample& s);
+
 // The aircraft of one host frame as FlightGear sees it, placed by the frame.
-// unixTime goes into curTime.
+// unixTime goes into curTime. slipDeg is the ball's reading of this frame
+// alone; alpha and beta are 0 below 1 m/s through the air.
 FlightGearPacket flightGearPacket(const Sample& s, const LocalFrame& frame, bool helicopter, std::uint32_t unixTime);
 
 }  // namespace TobrinSim

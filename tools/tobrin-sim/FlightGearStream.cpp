@@ -1,5 +1,6 @@
 #include "FlightGearStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <thread>
@@ -7,6 +8,10 @@
 #include "FlightGearPacket.h"
 
 namespace TobrinSim {
+
+namespace {
+constexpr double kBallLag = 1.0;  // s, the instrument's time constant
+}  // namespace
 
 void Pacer::onSample(const Sample& s, bool) {
     if (!(speed_ > 0.0))
@@ -28,9 +33,19 @@ int framesPerPacket(double rate, double speed, double packetsPerSecond) {
 }
 
 void FlightGearStream::onSample(const Sample& s, bool) {
+    const double reading = slipSkidBall(s);
+    if (!started_) {
+        ball_ = reading;
+        started_ = true;
+    } else {
+        const double dt = s.time - lastTime_;
+        ball_ += (reading - ball_) * std::clamp(dt / kBallLag, 0.0, 1.0);
+    }
+    lastTime_ = s.time;
     if (count_++ % every_ != 0)
         return;
-    const FlightGearPacket p = flightGearPacket(s, frame_, helicopter_, std::uint32_t(std::time(nullptr)));
+    FlightGearPacket p = flightGearPacket(s, frame_, helicopter_, std::uint32_t(std::time(nullptr)));
+    p.slipDeg = float(ball_);
     unsigned char wire[FlightGearPacket::kSize];
     p.encode(wire);
     socket_.send(wire, sizeof wire);

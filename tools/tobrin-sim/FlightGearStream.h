@@ -29,7 +29,9 @@ private:
 // frames a second; more would only fill its socket).
 int framesPerPacket(double rate, double speed, double packetsPerSecond = 60.0);
 
-// Sends every Nth host frame to FlightGear.
+// Sends every Nth host frame to FlightGear. The slip-skid ball follows
+// every frame's reading with a lag of one second, as the instrument of a
+// FlightGear that flies the aircraft itself does.
 class FlightGearStream : public Observer {
 public:
     FlightGearStream(UdpSender& socket, const LocalFrame& frame, bool helicopter, int everyFrames)
@@ -42,6 +44,8 @@ private:
     bool helicopter_;
     int every_;
     long count_ = 0;
+    bool started_ = false;
+    double ball_ = 0.0, lastTime_ = 0.0;
 };
 
 }  // namespace TobrinSim

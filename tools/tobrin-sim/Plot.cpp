@@ -1,12 +1,18 @@
 #include "Plot.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
+
+#include "StopSignal.h"
 
 namespace TobrinSim {
 
@@ -492,55 +498,139 @@ std::string plotScript(const std::vector<Sample>& samples, const std::string& da
     return g.str();
 }
 
-bool drawPlot(const std::vector<Sample>& samples, const std::string& png, const PlotOptions& o, std::string* error) {
+namespace {
+
+// A scratch directory for gnuplot's input and picture, removed with all in it.
+class ScratchDir {
+public:
+    ScratchDir() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string t = (tmp && *tmp ? std::string(tmp) : std::string("/tmp")) + "/tobrin-sim-XXXXXX";
+        std::vector<char> buf(t.begin(), t.end());
+        buf.push_back('\0');
+        if (mkdtemp(buf.data()))
+            dir_ = buf.data();
+    }
+    ~ScratchDir() {
+        if (dir_.empty())
+            return;
+        for (const char* f : {"data.txt", "plot.gp", "errors.txt", "plot.png"})
+            std::remove(file(f).c_str());
+        rmdir(dir_.c_str());
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    bool ok() const { return !dir_.empty(); }
+    std::string file(const char* name) const { return dir_ + "/" + name; }
+
+private:
+    std::string dir_;
+};
+
+// gnuplot ends its complaint with the line that says what is wrong.
+std::string lastLineOf(const std::string& path) {
+    std::string last;
+    if (std::FILE* e = std::fopen(path.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, e))
+            if (line[0] != '\n')
+                last = line;
+        std::fclose(e);
+    }
+    if (!last.empty() && last.back() == '\n')
+        last.pop_back();
+    return last;
+}
+
+// Copies a picture that gnuplot drew into out: false with a message unless
+// it is a whole PNG (gnuplot ends with status 0 even when it could not write
+// its picture) and every byte reached out's stream.
+bool copyPicture(const std::string& from, OutputFile& out, std::string* error) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    unsigned char head[8] = {};
+    if (!in || std::fread(head, 1, 8, in) != 8 || std::memcmp(head, kSignature, 8) != 0) {
+        if (in)
+            std::fclose(in);
+        *error = "gnuplot drew no picture for " + out.path();
+        return false;
+    }
+    std::fwrite(head, 1, 8, out.file());
+    char buf[1 << 16];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+        std::fwrite(buf, 1, n, out.file());
+    const bool readOk = !std::ferror(in);
+    std::fclose(in);
+    if (!readOk) {
+        *error = "cannot read the picture gnuplot drew for " + out.path();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool drawPlot(const std::vector<Sample>& samples, OutputFile& png, const PlotOptions& o, std::string* error) {
     if (!gnuplotAvailable()) {
-        *error = "gnuplot is not installed, so " + png +
+        *error = "gnuplot is not installed, so " + png.path() +
                  " was not drawn (install it with scripts/setup.sh --plot, or apt-get install gnuplot-nox)";
+        png.discard();
         return false;
     }
-    char dir[] = "/tmp/tobrin-sim-XXXXXX";
-    if (!mkdtemp(dir)) {
-        *error = "cannot create a scratch directory for the plot";
+    ScratchDir dir;
+    if (!dir.ok()) {
+        *error = std::string("cannot create a scratch directory for the plot: ") + std::strerror(errno);
+        png.discard();
         return false;
     }
-    const std::string data = std::string(dir) + "/data.txt", script = std::string(dir) + "/plot.gp";
+    const std::string data = dir.file("data.txt"), script = dir.file("plot.gp"), picture = dir.file("plot.png");
     bool ok = writePlotData(samples, data);
     if (ok) {
         std::FILE* f = std::fopen(script.c_str(), "w");
         ok = f != nullptr;
         if (f) {
-            const std::string text = plotScript(samples, data, png, o);
+            const std::string text = plotScript(samples, data, picture, o);
             ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
             ok = std::fclose(f) == 0 && ok;
         }
     }
     if (!ok) {
         *error = "cannot write the plot's data or script";
-    } else {
-        const std::string cmd = "gnuplot " + script + " 2>" + dir + "/errors.txt";
-        if (std::system(cmd.c_str()) != 0) {
-            ok = false;
-            *error = "gnuplot failed to draw " + png;
-            // gnuplot ends its complaint with the line that says what is wrong.
-            if (std::FILE* e = std::fopen((std::string(dir) + "/errors.txt").c_str(), "r")) {
-                char line[512];
-                std::string last;
-                while (std::fgets(line, sizeof line, e))
-                    if (line[0] != '\n')
-                        last = line;
-                std::fclose(e);
-                if (!last.empty() && last.back() == '\n')
-                    last.pop_back();
-                if (!last.empty())
-                    *error += ": " + last;
-            }
-        }
+        png.discard();
+        return false;
     }
-    std::remove(data.c_str());
-    std::remove(script.c_str());
-    std::remove((std::string(dir) + "/errors.txt").c_str());
-    rmdir(dir);
-    return ok;
+    const std::string cmd = "gnuplot " + script + " 2>" + dir.file("errors.txt");
+    const int status = std::system(cmd.c_str());
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        // The host ignores Ctrl-C while it waits for gnuplot, which the
+        // terminal's Ctrl-C ends: it still means stop.
+        if (status != -1 && WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT))
+            requestStop(SIGINT);
+        *error = "gnuplot failed to draw " + png.path();
+        const std::string why = lastLineOf(dir.file("errors.txt"));
+        if (!why.empty())
+            *error += ": " + why;
+        png.discard();
+        return false;
+    }
+    if (!copyPicture(picture, png, error)) {
+        png.discard();
+        return false;
+    }
+    if (!png.commit()) {
+        *error = "writing the plot " + png.path() + " failed: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool drawPlot(const std::vector<Sample>& samples, const std::string& png, const PlotOptions& o, std::string* error) {
+    OutputFile out;
+    if (!out.open(png)) {
+        *error = "cannot write the plot " + png + ": " + std::strerror(errno);
+        return false;
+    }
+    return drawPlot(samples, out, o, error);
 }
 
 }  // namespace TobrinSim

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "OutputFile.h"
 #include "Telemetry.h"
 
 namespace TobrinSim {
@@ -33,7 +34,12 @@ std::string plotScript(const std::vector<Sample>& samples, const std::string& da
 // Writes the samples as gnuplot reads them; false if the file could not be written.
 bool writePlotData(const std::vector<Sample>& samples, const std::string& path);
 
-// Draws the samples to png; on failure false and a message in error.
+// Draws the samples into png, opened and not yet committed, and commits it
+// once the picture is whole; on failure false, a message in error, and png
+// discarded (an earlier file of that name stays as it was). gnuplot draws
+// into a scratch directory under $TMPDIR (or /tmp), which goes afterwards.
+bool drawPlot(const std::vector<Sample>& samples, OutputFile& png, const PlotOptions& o, std::string* error);
+// The same into the file of that name.
 bool drawPlot(const std::vector<Sample>& samples, const std::string& png, const PlotOptions& o, std::string* error);
 
 }  // namespace TobrinSim

@@ -100,6 +100,10 @@ Outcome run(Scenario& s, const RunConfig& cfg, Observer* observer) {
         saved = true;
     }
     while (t < s.timeLimit()) {
+        if (cfg.stop && *cfg.stop) {
+            out.interrupted = true;
+            break;
+        }
         if (!s.beforeFrame(t, dt)) {
             finished = true;
             break;
@@ -128,6 +132,10 @@ Outcome run(Scenario& s, const RunConfig& cfg, Observer* observer) {
     out.frames = n;
     if (!s.aborted().empty()) {
         out.failures.push_back(s.aborted());
+    } else if (out.interrupted) {
+        char b[80];
+        std::snprintf(b, sizeof b, "stopped at t = %.2f s, before the end", t);
+        out.failures.push_back(b);
     } else {
         if (!finished) {
             char b[160];

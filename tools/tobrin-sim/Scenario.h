@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,6 +38,9 @@ struct RunConfig {
     // negative saveAt: never), with the aircraft and the time.
     double saveAt = -1.0;
     std::function<void(const Karvex::Tobrin::AIAerodyneFM&, double)> save;
+    // Read before every frame: once it is non-zero the run stops there,
+    // unchecked (the host's stop signals, StopSignal.h). May be null.
+    const volatile std::sig_atomic_t* stop = nullptr;
 };
 
 // A named result of a run (a time, a distance, a count) for reports and tests.
@@ -52,6 +56,9 @@ struct Outcome {
     std::vector<Fact> facts;            // what happened
     double simulatedSeconds = 0.0;
     long frames = 0;
+    // Stopped by RunConfig::stop before its end: the outcome was not
+    // checked, and ok is false.
+    bool interrupted = false;
 
     // The value of a fact; NaN when the run did not record it.
     double fact(const std::string& name) const;

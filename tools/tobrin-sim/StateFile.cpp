@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace TobrinSim {
@@ -50,70 +49,6 @@ bool readStateFile(const std::string& path, std::vector<std::uint8_t>& out, std:
     }
     ::close(fd);
     return true;
-}
-
-StateFileWriter::~StateFileWriter() { discard(); }
-
-bool StateFileWriter::open(const std::string& path, std::string* why) {
-    discard();
-    path_ = path;
-    temp_ = path + ".XXXXXX";
-    std::vector<char> name(temp_.begin(), temp_.end());
-    name.push_back('\0');
-    fd_ = ::mkstemp(name.data());
-    if (fd_ < 0) {
-        *why = reason("cannot write the snapshot", path);
-        temp_.clear();
-        return false;
-    }
-    temp_ = name.data();
-    return true;
-}
-
-bool StateFileWriter::commit(const std::vector<std::uint8_t>& bytes, std::string* why) {
-    if (fd_ < 0) {
-        *why = "cannot write the snapshot " + path_ + ": no file open";
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            *why = reason("writing the snapshot failed for", path_);
-            discard();
-            return false;
-        }
-        done += std::size_t(w);
-    }
-    // mkstemp makes the file readable by its owner only; a snapshot is no
-    // secret, so it gets the usual mode a new file would have.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd_, 0666 & ~mask) != 0 || ::fsync(fd_) != 0 || ::close(fd_) != 0) {
-        *why = reason("writing the snapshot failed for", path_);
-        fd_ = -1;
-        discard();
-        return false;
-    }
-    fd_ = -1;
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-        *why = reason("cannot put the snapshot in place as", path_);
-        discard();
-        return false;
-    }
-    temp_.clear();
-    return true;
-}
-
-void StateFileWriter::discard() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-    if (!temp_.empty())
-        std::remove(temp_.c_str());
-    temp_.clear();
 }
 
 }  // namespace TobrinSim

@@ -55,37 +55,36 @@ int columnNumber(const char* name) {
     return 0;
 }
 
-CsvWriter::~CsvWriter() { close(); }
-
 bool CsvWriter::open(const std::string& path, int every) {
-    close();
-    file_ = std::fopen(path.c_str(), "w");
-    if (!file_) return false;
+    if (!file_.open(path)) return false;
     every_ = every < 1 ? 1 : every;
     count_ = 0;
-    failed_ = false;
-    for (const Column& c : columns()) std::fprintf(file_, "%s [%s],", c.name, c.unit);
-    std::fprintf(file_, "phase\n");
+    for (const Column& c : columns()) std::fprintf(file_.file(), "%s [%s],", c.name, c.unit);
+    std::fprintf(file_.file(), "phase\n");
     return true;
 }
 
 void CsvWriter::write(const Sample& s) {
-    if (!file_) return;
+    if (!file_.isOpen()) return;
     if (count_++ % every_ != 0) return;
-    writeDataRow(file_, s, ',');
-    if (std::ferror(file_)) failed_ = true;
+    writeDataRow(file_.file(), s, ',');
+    file_.check();
 }
 
-bool CsvWriter::close() {
-    if (!file_) return !failed_;
-    if (std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
-    return !failed_;
-}
+bool CsvWriter::close() { return file_.commit(); }
 
 void writeDataRow(std::FILE* f, const Sample& s, char separator) {
     for (const Column& c : columns()) std::fprintf(f, "%.6g%c", s.*(c.value), separator);
     std::fprintf(f, "\"%s\"\n", s.phase.c_str());
+}
+
+bool ProgressLog::due(const Sample& s, bool phaseChanged) {
+    // The small margin keeps a frame time a rounding below a multiple
+    // (4.99999999 for 5) in the period it ends.
+    const long period = long(std::floor(s.time / kProgressSeconds + 1e-9));
+    const bool print = phaseChanged || period != lastPeriod_;
+    lastPeriod_ = period;
+    return print;
 }
 
 std::string progressLine(const Sample& s) {

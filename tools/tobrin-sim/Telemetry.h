@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "OutputFile.h"
+
 namespace TobrinSim {
 
 // One host frame. Angles in degrees and speeds in percent here, for people;
@@ -56,26 +58,27 @@ const std::vector<Column>& columns();
 // Index (1-based, for gnuplot) of a column by name; 0 if there is none.
 int columnNumber(const char* name);
 
-// Writes every Nth sample to a CSV file; the phase is the last, quoted column.
+// Writes every Nth sample to a CSV file; the phase is the last, quoted
+// column. The file appears under its name when it is closed (OutputFile.h);
+// until then an earlier file of that name stays as it was.
 class CsvWriter {
 public:
     CsvWriter() = default;
-    ~CsvWriter();
     CsvWriter(const CsvWriter&) = delete;
     CsvWriter& operator=(const CsvWriter&) = delete;
 
     // False (with errno set) when the file cannot be created.
     bool open(const std::string& path, int every);
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return file_.isOpen(); }
     void write(const Sample& s);
-    // False when a write failed on the way (a full disk).
+    // Puts the rows written so far in place; false (with errno set) when a
+    // write failed on the way (a full disk), and then nothing is put there.
     bool close();
 
 private:
-    std::FILE* file_ = nullptr;
+    OutputFile file_;
     int every_ = 1;
     long count_ = 0;
-    bool failed_ = false;
 };
 
 // Writes the numeric columns separated by blanks, phase last (for gnuplot).
@@ -84,5 +87,19 @@ void writeDataRow(std::FILE* f, const Sample& s, char separator);
 // One line for people: time, phase, rotor, engines, APU, height, speed over the
 // ground under the aircraft, vertical speed, fuel, load factor.
 std::string progressLine(const Sample& s);
+
+// Which samples a run prints as progress lines: the first, the first of
+// every phase, and one every kProgressSeconds of simulated time (on a whole
+// multiple of it), so that a run of minutes says what it does in a screen
+// or two (ground-start's 414 s: 100 lines with the phases and the end).
+class ProgressLog {
+public:
+    static constexpr double kProgressSeconds = 5.0;
+    // True when s is to be printed.
+    bool due(const Sample& s, bool phaseChanged);
+
+private:
+    long lastPeriod_ = -1;
+};
 
 }  // namespace TobrinSim

@@ -36,7 +36,9 @@ bool UdpSender::split(const std::string& address, std::string* host, std::string
     return true;
 }
 
-bool UdpSender::open(const std::string& address, std::string* why) {
+bool UdpSender::open(const std::string& address, std::string* why, bool* badAddress) {
+    if (badAddress)
+        *badAddress = true;
     std::string host, port;
     if (!split(address, &host, &port, why))
         return false;
@@ -50,6 +52,8 @@ bool UdpSender::open(const std::string& address, std::string* why) {
         *why = "--fgfs: cannot resolve '" + host + "': " + gai_strerror(rc);
         return false;
     }
+    if (badAddress)
+        *badAddress = false;
     int err = 0;
     for (addrinfo* a = found; a; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
@@ -85,7 +89,8 @@ bool UdpSender::send(const void* data, std::size_t size) {
         ++sent_;
         return true;
     }
-    ++failed_;
+    if (failed_++ == 0)
+        firstError_ = n < 0 ? errno : EMSGSIZE;  // a datagram cut short
     return false;
 }
 

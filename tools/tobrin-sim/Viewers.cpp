@@ -12,22 +12,25 @@ Origin ViewerSession::defaultOrigin(const Scenario& s) {
 }
 
 bool ViewerSession::open(const ViewerOptions& o, const Scenario& s, double rate, std::int64_t unixTime,
-                         std::string* why, bool* fileError) {
+                         std::string* why, bool* outputError) {
     options_ = o;
-    *fileError = false;
+    *outputError = false;
     frame_ = std::make_unique<LocalFrame>(o.originGiven ? o.origin : defaultOrigin(s));
     const double speed = o.speed > 0.0 ? o.speed : (o.fgfs.empty() ? 0.0 : 1.0);
     if (speed > 0.0)
         pacer_ = std::make_unique<Pacer>(speed);
     if (!o.fgfs.empty()) {
-        if (!socket_.open(o.fgfs, why))
+        bool badAddress = false;
+        if (!socket_.open(o.fgfs, why, &badAddress)) {
+            *outputError = !badAddress;
             return false;
+        }
         stream_ = std::make_unique<FlightGearStream>(socket_, *frame_, s.hasPowerPlant(), framesPerPacket(rate, speed));
     }
     if (!o.acmi.empty()) {
         if (!acmi_.open(o.acmi, frame_->origin(), unixTime, std::string("tobrin-sim ") + s.name())) {
             *why = "cannot write the ACMI file " + o.acmi + ": " + std::strerror(errno);
-            *fileError = true;
+            *outputError = true;
             return false;
         }
         recorder_ =
@@ -49,11 +52,19 @@ void ViewerSession::addTo(ObserverList& list) {
 bool ViewerSession::finish(std::string* why) {
     if (recorder_)
         recorder_->finish();
+    bool ok = true;
     if (acmi_.isOpen() && !acmi_.close()) {
-        *why = "writing " + options_.acmi + " failed (disk full?)";
-        return false;
+        *why = "writing " + options_.acmi + " failed: " + std::strerror(errno);
+        ok = false;
     }
-    return true;
+    if (stream_ && socket_.failed() > 0) {
+        char b[240];
+        std::snprintf(b, sizeof b, "%ld of %ld packets could not be sent to %s: %s", socket_.failed(),
+                      socket_.failed() + socket_.sent(), options_.fgfs.c_str(), std::strerror(socket_.firstError()));
+        *why = ok ? std::string(b) : *why + "; " + b;
+        ok = false;
+    }
+    return ok;
 }
 
 std::string ViewerSession::summary() const {

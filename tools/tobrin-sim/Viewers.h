@@ -34,12 +34,14 @@ public:
     static Origin defaultOrigin(const Scenario& s);
 
     // False with a reason: the address or the file cannot be opened.
-    // fileError tells which (a file: exit status 3; an address: 2).
+    // outputError tells which: the output (a file that cannot be made, a
+    // socket the system refuses: exit status 3) or the address (2).
     bool open(const ViewerOptions& o, const Scenario& s, double rate, std::int64_t unixTime, std::string* why,
-              bool* fileError);
+              bool* outputError);
     // Observers to add to the run (the pacer first); may be empty.
     void addTo(ObserverList& list);
-    // After the run: closes the recording; false with a reason when writing failed.
+    // After the run: puts the recording in place; false with a reason when
+    // writing it failed or packets could not be sent.
     bool finish(std::string* why);
     // One line for people about what was sent and written, or empty.
     std::string summary() const;

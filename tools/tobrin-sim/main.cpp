@@ -3,11 +3,15 @@
 // (CSV) and a picture of the run (gnuplot).
 //
 // Exit status: 0 the run passed its checks; 1 the physics went wrong or an
-// outcome check failed; 2 bad arguments; 3 an output file could not be
-// written or gnuplot is missing.
+// outcome check failed; 2 bad arguments; 3 an output could not be made (a
+// file, the plot, the FlightGear stream); 128 + the signal (130, 143, 141)
+// when SIGINT, SIGTERM or SIGPIPE stopped it. Every file appears under its
+// name only when it is whole (OutputFile.h): a stopped run leaves the rows
+// and moments written so far, and no plot.
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,9 +20,11 @@
 
 #include "CommandLine.h"
 #include "Fleet.h"
+#include "OutputFile.h"
 #include "Plot.h"
 #include "Scenario.h"
 #include "StateFile.h"
+#include "StopSignal.h"
 #include "Telemetry.h"
 #include "Tobrin/State.h"
 #include "Viewers.h"
@@ -40,10 +46,16 @@ public:
             csv_->write(s);
         if (keep_)
             samples_.push_back(s);
-        const long second = long(std::floor(s.time + 1e-9));
-        if (!quiet_ && (phaseChanged || second != lastSecond_))
+        last_ = s;
+        lastPrinted_ = progress_.due(s, phaseChanged);
+        if (lastPrinted_ && !quiet_)
             std::printf("%s\n", progressLine(s).c_str());
-        lastSecond_ = second;
+    }
+    // The state the run ended in, unless its last frame was printed.
+    void finish() {
+        if (!lastPrinted_ && !quiet_)
+            std::printf("%s\n", progressLine(last_).c_str());
+        lastPrinted_ = true;
     }
     const std::vector<Sample>& samples() const { return samples_; }
 
@@ -51,16 +63,20 @@ private:
     bool quiet_;
     CsvWriter* csv_;
     bool keep_;
-    long lastSecond_ = -1;
+    ProgressLog progress_;
+    Sample last_;
+    bool lastPrinted_ = true;
     std::vector<Sample> samples_;
 };
 
-// The fleet, recorded when --acmi asks for it.
+// The fleet, recorded when --acmi asks for it. Only then do the stop
+// signals wait for the next frame: without a file there is nothing to keep.
 int flyFleet(Args& args) {
     const ViewerOptions& v = args.viewers;
     if (v.acmi.empty())
         return runFleet(args.fleet);
     const LocalFrame frame(v.originGiven ? v.origin : runwayOrigin());
+    catchStopSignals();
     AcmiWriter acmi;
     if (!acmi.open(v.acmi, frame.origin(), std::int64_t(std::time(nullptr)), "tobrin-sim fleet")) {
         std::fprintf(stderr, "tobrin-sim: cannot write the ACMI file %s: %s\n", v.acmi.c_str(), std::strerror(errno));
@@ -69,13 +85,21 @@ int flyFleet(Args& args) {
     AcmiFleetRecorder recorder(acmi, frame, "Air+Rotorcraft", "helicopter");
     args.fleet.observer = &recorder;
     args.fleet.observeEvery = framesPerRecord(1.0 / TobrinTest::kHostFrame);
+    args.fleet.stop = stopFlag();
     const int status = runFleet(args.fleet);
     if (!acmi.close()) {
-        std::fprintf(stderr, "tobrin-sim: writing %s failed (disk full?)\n", v.acmi.c_str());
+        std::fprintf(stderr, "tobrin-sim: writing %s failed: %s\n", v.acmi.c_str(), std::strerror(errno));
         return status == kPassed ? kOutput : status;
     }
     std::printf("acmi: %s\n", v.acmi.c_str());
     return status;
+}
+
+const char* signalName(int signal) {
+    return signal == SIGINT    ? "SIGINT"
+           : signal == SIGTERM ? "SIGTERM"
+           : signal == SIGPIPE ? "SIGPIPE (its output was closed)"
+                               : "a signal";
 }
 
 }  // namespace
@@ -91,7 +115,12 @@ int main(int argc, char** argv) {
     }
     const ScenarioArgs& a = args.run;
 
-    // Outputs are checked before a long run, not after it.
+    // From here a stop signal ends the run between frames and keeps the
+    // files whole.
+    catchStopSignals();
+    // Outputs are made before a long run, not after it; each is written
+    // beside its name and put in place when whole.
+    OutputFile plot;
     if (!a.plot.empty()) {
         if (!gnuplotAvailable()) {
             std::fprintf(stderr,
@@ -99,12 +128,10 @@ int main(int argc, char** argv) {
                          "scripts/setup.sh --plot (or apt-get install gnuplot-nox)\n");
             return kOutput;
         }
-        std::FILE* f = std::fopen(a.plot.c_str(), "w");
-        if (!f) {
+        if (!plot.open(a.plot)) {
             std::fprintf(stderr, "tobrin-sim: cannot write the plot %s: %s\n", a.plot.c_str(), std::strerror(errno));
             return kOutput;
         }
-        std::fclose(f);
     }
     CsvWriter csv;
     if (!a.csv.empty() && !csv.open(a.csv, int(a.every))) {
@@ -115,18 +142,25 @@ int main(int argc, char** argv) {
     std::unique_ptr<Scenario> scenario = makeScenario(args.scenario);
     RunConfig cfg;
     cfg.rate = a.rate;
-    StateFileWriter stateFile;
+    // The snapshot's file is made (as a temporary) before the run, written
+    // and renamed into place when the run reaches --at.
+    OutputFile stateFile;
     std::string stateError;
     double savedAt = -1.0;
     if (!a.saveState.empty()) {
-        if (!stateFile.open(a.saveState, &stateError)) {
-            std::fprintf(stderr, "tobrin-sim: %s\n", stateError.c_str());
+        if (!stateFile.open(a.saveState)) {
+            std::fprintf(stderr, "tobrin-sim: cannot write the snapshot %s: %s\n", a.saveState.c_str(),
+                         std::strerror(errno));
             return kOutput;
         }
         cfg.saveAt = a.at;
         cfg.save = [&](const Karvex::Tobrin::AIAerodyneFM& m, double t) {
-            if (stateFile.commit(Karvex::Tobrin::saveState(m), &stateError))
+            const std::vector<std::uint8_t> bytes = Karvex::Tobrin::saveState(m);
+            std::fwrite(bytes.data(), 1, bytes.size(), stateFile.file());
+            if (stateFile.commit())
                 savedAt = t;
+            else
+                stateError = "writing the snapshot " + a.saveState + " failed: " + std::strerror(errno);
         };
     }
     if (!a.loadState.empty()) {
@@ -148,13 +182,14 @@ int main(int argc, char** argv) {
             return kUsage;
         }
     }
+    cfg.stop = stopFlag();
     Recorder recorder(args.quiet, csv.isOpen() ? &csv : nullptr, !a.plot.empty());
     ViewerSession viewers;
     std::string why;
-    bool fileError = false;
-    if (!viewers.open(args.viewers, *scenario, a.rate, std::int64_t(std::time(nullptr)), &why, &fileError)) {
+    bool outputError = false;
+    if (!viewers.open(args.viewers, *scenario, a.rate, std::int64_t(std::time(nullptr)), &why, &outputError)) {
         std::fprintf(stderr, "tobrin-sim: %s\n", why.c_str());
-        return fileError ? kOutput : kUsage;
+        return outputError ? kOutput : kUsage;
     }
     ObserverList observers;
     viewers.addTo(observers);
@@ -162,15 +197,21 @@ int main(int argc, char** argv) {
     const auto t0 = std::chrono::steady_clock::now();
     const Outcome out = run(*scenario, cfg, &observers);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    recorder.finish();
 
     int status = out.ok ? kPassed : kFailed;
+    const char* verdict = out.interrupted ? "stopped" : out.ok ? "passed" : "FAILED";
     std::printf("%s: %s after %.1f s simulated (%ld frames at %g Hz, %.2f s wall, %.0fx real time)\n", scenario->name(),
-                out.ok ? "passed" : "FAILED", out.simulatedSeconds, out.frames, a.rate, wall,
+                verdict, out.simulatedSeconds, out.frames, a.rate, wall,
                 wall > 0.0 ? out.simulatedSeconds / wall : 0.0);
     for (const Fact& f : out.facts)
         std::printf("  %-20s %10.2f %s\n", f.name.c_str(), f.value, f.unit.c_str());
-    for (const std::string& f : out.failures)
-        std::fprintf(stderr, "tobrin-sim: %s: %s\n", scenario->name(), f.c_str());
+    if (out.interrupted)
+        std::fprintf(stderr, "tobrin-sim: %s: stopped by %s at t = %.2f s; the files hold the run so far\n",
+                     scenario->name(), signalName(int(*stopFlag())), out.simulatedSeconds);
+    else
+        for (const std::string& f : out.failures)
+            std::fprintf(stderr, "tobrin-sim: %s: %s\n", scenario->name(), f.c_str());
 
     if (!a.saveState.empty()) {
         if (savedAt >= 0.0) {
@@ -193,21 +234,28 @@ int main(int argc, char** argv) {
     if (!sent.empty())
         std::printf("%s\n", sent.c_str());
     if (csv.isOpen() && !csv.close()) {
-        std::fprintf(stderr, "tobrin-sim: writing %s failed (disk full?)\n", a.csv.c_str());
+        std::fprintf(stderr, "tobrin-sim: writing %s failed: %s\n", a.csv.c_str(), std::strerror(errno));
         status = status == kPassed ? kOutput : status;
     }
-    if (!a.plot.empty()) {
+    // A picture of part of a run would look like a whole one: a stopped run
+    // draws none and leaves an earlier picture of that name as it was.
+    if (plot.isOpen() && *stopFlag()) {
+        plot.discard();
+        std::fprintf(stderr, "tobrin-sim: the run was stopped, so %s was not drawn\n", a.plot.c_str());
+    } else if (plot.isOpen()) {
         PlotOptions po;
         po.title = std::string("tobrin-sim ") + scenario->name() + (out.ok ? "" : " (FAILED)");
         po.helicopter = scenario->hasPowerPlant();
         po.movingReference = scenario->movingReference();
         std::string perr;
-        if (drawPlot(recorder.samples(), a.plot, po, &perr)) {
+        if (drawPlot(recorder.samples(), plot, po, &perr)) {
             std::printf("plot: %s\n", a.plot.c_str());
         } else {
             std::fprintf(stderr, "tobrin-sim: %s\n", perr.c_str());
             status = status == kPassed ? kOutput : status;
         }
     }
+    if (*stopFlag())
+        return 128 + int(*stopFlag());
     return status;
 }
