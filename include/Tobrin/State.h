@@ -62,6 +62,9 @@ TOBRIN_API std::size_t saveState(const AIAerodyneFM& model, std::uint8_t* buffer
 // refuses (see there), std::bad_alloc if the parts cannot be rebuilt; either
 // way the model is left exactly as it was: the whole snapshot is read and
 // checked, and any new parts are made, before anything in the model changes.
+// A part the snapshot has no place for goes (a second support leg, a tail
+// skid, engines beyond its count), and with it what getGearPost or getEngine
+// gave for it; the parts that stay keep their addresses.
 TOBRIN_API void restoreState(AIAerodyneFM& model, const std::uint8_t* data, std::size_t size);
 
 namespace detail {
