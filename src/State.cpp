@@ -206,6 +206,8 @@ struct Writer {
 // anything else is no value C++ can have), and the two states no model can
 // be in, which the library's own checks assume: a strut top that is not the
 // wheel point raised by the stroke, an attitude quaternion not of unit length.
+// Both only where the numbers are finite: a model built from a record with a
+// NaN in its gear, or whose flight went to NaN, is saved and restored as it is.
 struct Checker {
     const std::uint8_t* p;
     const std::uint8_t* end;
@@ -219,12 +221,14 @@ struct Checker {
     void mark() { count = 0; }
     void expectStrutTop() {  // pos_l, strutTop_l, strutLength since the mark
         const double* v = recent;
-        if (!(v[3] == v[0] && v[4] == v[1] + v[6] && v[5] == v[2]))
+        const bool finite = std::isfinite(v[0] + v[1] + v[2] + v[3] + v[4] + v[5] + v[6]);
+        if (finite && !(v[3] == v[0] && v[4] == v[1] + v[6] && v[5] == v[2]))
             throw StateError("snapshot is corrupted: a strut top is not the wheel point raised by the stroke");
     }
     void expectUnitAttitude() {  // w, x, y, z since the mark
         const double* q = recent;
-        if (!(std::fabs(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3] - 1.0) < 1e-12))
+        const double n2 = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+        if (std::isfinite(n2) && !(std::fabs(n2 - 1.0) < 1e-12))
             throw StateError("snapshot is corrupted: the attitude quaternion is not of unit length");
     }
     void operator()(const double&) {
