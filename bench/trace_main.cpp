@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "Halvek/Atmosphere.h"
+#include "Halvek/Elementary.h"
 #include "Tobrin/AIHelicopterFM.h"
 #include "Tobrin/AIRotor.h"
 #include "Weather/StandardAtmosphere.h"
@@ -254,8 +255,8 @@ int main() {
         print("hover", fly(h, 90.0, [&](Heli& m, double t) {
                   hold.target = t < 75.0 ? 5.0 : 1.0;
                   hold.apply(m, TobrinTest::kHostFrame);
-                  m.setRudder(0.3 * std::sin(0.7 * t));
-                  m.setStickZ(0.03 * std::sin(0.3 * t));
+                  m.setRudder(0.3 * Portable::sin(0.7 * t));
+                  m.setStickZ(0.03 * Portable::sin(0.3 * t));
                   level(m);
               }));
     }
@@ -275,7 +276,7 @@ int main() {
                       hold.target = t < 60.0 ? 300.0 : (t < 150.0 ? 2000.0 : 10.0);
                       hold.apply(m, TobrinTest::kHostFrame);
                       m.setStickX(t < 150.0 ? -0.3 : -0.1);
-                      m.setStickZ(0.1 * std::sin(0.2 * t));
+                      m.setStickZ(0.1 * Portable::sin(0.2 * t));
                       level(m);
                   }));
         });
@@ -310,7 +311,7 @@ int main() {
             h.setFuel(800.0);
             h.initAirStart(Vec(0.0, 25.0, 0.0), Vec(2.0, 0.0, 0.0), 1.0f, 0.0f, 0.0f);
             TobrinTest::HeightHold hold(25.0, 0.4);
-            const double ny = std::cos(0.05), nx = std::sin(0.05);
+            const double ny = Portable::cos(0.05), nx = Portable::sin(0.05);
             print("deck", fly(h, 60.0, [&](Heli& m, double t) {
                       hold.target = 25.0 - t;
                       hold.apply(m, TobrinTest::kHostFrame, 1.0);
@@ -334,7 +335,7 @@ int main() {
         std::snprintf(name, sizeof name, "damage-scheme%d", scheme);
         print(name, fly(h, 50.0, [&](Heli& m, double t) {
                   hold.apply(m, TobrinTest::kHostFrame);
-                  m.setRudder(0.5 * std::sin(t));
+                  m.setRudder(0.5 * Portable::sin(t));
                   if (std::fabs(t - 20.0) < 1e-9)
                       m.setStructureIF(65, 0.0);
                   if (std::fabs(t - 25.0) < 1e-9)
@@ -381,9 +382,9 @@ int main() {
                   m.setWheelBrakeOnOff(t > 20.0 && t < 25.0);
                   if (std::fabs(t - 30.0) < 1e-9)
                       m.initHotStart(m.getPosition(), 0.5f, Vec(-6.0, 0.0, 1.0));
-                  m.setStickX(std::sin(t));
-                  m.setRudder(std::cos(t));
-                  m.setThrottle(0.5 + 0.5 * std::sin(t));
+                  m.setStickX(Portable::sin(t));
+                  m.setRudder(Portable::cos(t));
+                  m.setThrottle(0.5 + 0.5 * Portable::sin(t));
                   level(m);
               }));
     }
@@ -396,7 +397,7 @@ int main() {
         r.supportGearPos_l = Vec(4.41, -1.86, 1.2);
         Aero a(r, 0.006);
         TobrinTest::setUpOnGear(a, r, Vec(), 0.5);
-        const double ny = std::cos(0.1), nz = std::sin(0.1);
+        const double ny = Portable::cos(0.1), nz = Portable::sin(0.1);
         print("aero-pair-slope", fly(a, 40.0, [&](Aero& m, double t) {
                   if (std::fabs(t - 20.0) < 1e-9)
                       m.initAirStart(Vec(0.0, 4.0, 0.0), Vec(5.0, -1.0, 0.0), 0, 0.1f, 0);
@@ -423,7 +424,7 @@ int main() {
             s.roll = 0.9f;
             b.init(s);
             for (int i = 0; i < 3000; ++i) {
-                b.addMoment_l(Vec(50.0 * std::sin(0.01 * i), 20.0, -30.0 * std::cos(0.02 * i)));
+                b.addMoment_l(Vec(50.0 * Portable::sin(0.01 * i), 20.0, -30.0 * Portable::cos(0.02 * i)));
                 b.addForce_l(Vec(0.0, 4905.0, 100.0), Vec(1.0, 0.5, -0.3));
                 b.addForce_w(Vec(0.0, -4905.0, 0.0));
                 if (i % 500 == 0)

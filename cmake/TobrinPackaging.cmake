@@ -4,7 +4,8 @@
 # component (see the install rules):
 #
 #   libtobrin0      runtime  the shared library (both builds), the aircraft-file library, the catalogue
-#   libtobrin-dev   dev      headers, the libtobrin.so link, the CMake package, tobrin.pc
+#   libtobrin-dev   dev      headers, the libtobrin.so and libtobrin-files.so links, the CMake package,
+#                            tobrin.pc and tobrin-files.pc
 #   python3-tobrin  python   the Python package
 #   tobrin-tools    tools    tobrin-sim
 #

@@ -20,12 +20,15 @@ mkdir -p "$work"
 work=$(realpath "$work")
 jobs=$(nproc)
 
-# build NAME [cmake arguments]: the library and tobrin-trace alone.
+# build NAME [cmake arguments]: the library and tobrin-trace alone. The
+# aircraft-file library's JSON package is header-only and the same for every
+# machine; a cross build would not look for it outside its own root.
 build() {
   local name=$1
   shift
   cmake -S . -B "$work/$name" -DTOBRIN_BUILD_TESTS=OFF -DTOBRIN_BUILD_TOOLS=OFF -DTOBRIN_BUILD_PYTHON=OFF \
-    -DTOBRIN_BUILD_TRACE=ON -DTOBRIN_WARNINGS_AS_ERRORS=ON "$@" >"$work/$name.configure.log" 2>&1 ||
+    -DTOBRIN_BUILD_TRACE=ON -DTOBRIN_WARNINGS_AS_ERRORS=ON "$@" \
+    -Dnlohmann_json_DIR=/usr/share/cmake/nlohmann_json >"$work/$name.configure.log" 2>&1 ||
     { cat "$work/$name.configure.log" >&2; exit 1; }
   cmake --build "$work/$name" -j"$jobs" --target tobrin-trace >"$work/$name.build.log" 2>&1 ||
     { tail -50 "$work/$name.build.log" >&2; exit 1; }

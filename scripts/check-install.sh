@@ -40,6 +40,7 @@ echo "install: consumer built with find_package(Tobrin)"
 cmake -S tests/consumer -B "$tmp/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$tmp/cmake-build" >/dev/null
 LD_LIBRARY_PATH="$prefix/$libdir:${LD_LIBRARY_PATH:-}" "$tmp/cmake-build/consumer"
+LD_LIBRARY_PATH="$prefix/$libdir:${LD_LIBRARY_PATH:-}" "$tmp/cmake-build/consumer-files"
 
 echo "install: consumer built with pkg-config"
 export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
@@ -54,6 +55,10 @@ fi
 ${CXX:-g++} -std=c++17 -Wall -Wextra -Wpedantic -Wconversion -Wfloat-equal -Werror tests/consumer/main.cpp -o "$tmp/consumer-pc" \
   $(pkg-config --cflags --libs tobrin)
 LD_LIBRARY_PATH="$(pkg-config --variable=libdir tobrin):${LD_LIBRARY_PATH:-}" "$tmp/consumer-pc"
+# shellcheck disable=SC2046
+${CXX:-g++} -std=c++17 -Wall -Wextra -Wpedantic -Wconversion -Wfloat-equal -Werror tests/consumer/files.cpp \
+  -o "$tmp/consumer-files-pc" $(pkg-config --cflags --libs tobrin-files)
+LD_LIBRARY_PATH="$(pkg-config --variable=libdir tobrin):${LD_LIBRARY_PATH:-}" "$tmp/consumer-files-pc"
 
 echo "install: the README's C example built with cc -std=c11"
 awk '/^```c$/ {inside = 1; next} inside && /^```/ {exit} inside {print}' README.md >"$tmp/example.c"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the .deb packages and the .tar.gz of a build directory with CPack and
 # checks that together they hold the library, the headers (under include/tobrin/: Tobrin/ and the platform's Math/,
-# Halvek/, Weather/), the CMake package, the pkg-config file and tobrin-sim.
+# Halvek/, Weather/), the CMake package, the pkg-config file, tobrin-sim and the aircraft catalogue.
 # An install rule that adds a file a user relies on adds its line to
 # `expected` below.
 #
@@ -19,6 +19,12 @@ expected=(
   "$libdir/libtobrin.so"
   "$libdir/libtobrin.so.${version%%.*}"
   "$libdir/libtobrin.so.$version"
+  "$libdir/libtobrin-files.so"
+  "$libdir/libtobrin-files.so.${version%%.*}"
+  "$libdir/libtobrin-files.so.$version"
+  "include/tobrin/Tobrin/AircraftFile.h"
+  "include/tobrin/Tobrin/tobrin_files.h"
+  "include/tobrin/Tobrin/tobrin_fields.h"
   "include/tobrin/Tobrin/Tobrin.h"
   "include/tobrin/Tobrin/AIHelicopterFM.h"
   "include/tobrin/Tobrin/tobrin_c.h"
@@ -29,7 +35,13 @@ expected=(
   "$libdir/cmake/Tobrin/TobrinConfigVersion.cmake"
   "$libdir/cmake/Tobrin/TobrinTargets.cmake"
   "$libdir/pkgconfig/tobrin.pc"
+  "$libdir/pkgconfig/tobrin-files.pc"
+  "share/tobrin/aircraft/README.md"
 )
+# The aircraft catalogue: every file of data/aircraft.
+for f in data/aircraft/*.json; do
+  expected+=("share/tobrin/aircraft/$(basename "$f")")
+done
 # The x86-64-v3 build of the library, where the build has one (the loader
 # takes it on such processors; only its soname link and the file).
 if cmake -L -N "$build" | grep -qx 'TOBRIN_X86_64_V3:BOOL=ON'; then
@@ -80,10 +92,12 @@ for package in "${!depends[@]}"; do
   # dpkg-deb -c prints ls -l style lines ending in ./usr/...; symlinks end in "-> target".
   dpkg-deb -c "$deb" | awk '{ p = $6; sub(/^\.\//, "", p); print p }' >>"$tmp/deb.txt"
 done
-# The library's shlibs names it once, whatever number of builds it carries.
+# The shlibs names each library once, whatever number of builds it carries:
+# libtobrin and the aircraft-file library.
 dpkg-deb --ctrl-tarfile "$tmp"/libtobrin0_*.deb | tar -xO ./shlibs >"$tmp/shlibs"
-if [ "$(cat "$tmp/shlibs")" != "libtobrin ${version%%.*} libtobrin0 (>= $version)" ]; then
-  echo "package: libtobrin0's shlibs is not the one line it should be:" >&2
+if [ "$(cat "$tmp/shlibs")" != "libtobrin ${version%%.*} libtobrin0 (>= $version)
+libtobrin-files ${version%%.*} libtobrin0 (>= $version)" ]; then
+  echo "package: libtobrin0's shlibs is not the two lines it should be:" >&2
   cat "$tmp/shlibs" >&2
   status=1
 fi

@@ -10,10 +10,12 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 [ -f /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)  # tobrin-sim's command line
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)  # aircraft files (libtobrin-files)
 # The Python package: built, tested and plotted with Debian's /usr/bin/python3.
 [ -f /usr/lib/cmake/pybind11/pybind11Config.cmake ] || need+=(pybind11-dev)
 ls /usr/include/python3*/Python.h >/dev/null 2>&1 || need+=(python3-dev)
-for module in numpy:python3-numpy pytest:python3-pytest matplotlib:python3-matplotlib; do
+# mpmath: the reference of the elementary functions' accuracy test and their coefficients.
+for module in numpy:python3-numpy pytest:python3-pytest matplotlib:python3-matplotlib mpmath:python3-mpmath; do
   /usr/bin/python3 -c "import ${module%%:*}" >/dev/null 2>&1 || need+=("${module#*:}")
 done
 for arg in "$@"; do

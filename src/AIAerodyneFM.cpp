@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "Halvek/Angles.h"
+#include "Halvek/Elementary.h"
 #include "Tobrin/AIHelicopterFM.h"
 #include "Halvek/Atmosphere.h"
 
@@ -218,9 +219,9 @@ void AIAerodyneFM::init(const AIAerodyneInit& r) {
     const Vec& sg = r.supportGearPos_l;
     const double W = (r.maxMass + r.emptyMass) * 0.5 * kGravity;
     const double theta =
-        std::atan((m.y + 0.5 * r.mainStrutLength - sg.y - 0.5 * r.supportStrutLength) / (sg.x - m.x));
-    const double am = (m.x - r.massCenterX) * std::cos(theta) - m.y * std::sin(theta);
-    const double as = (sg.x - r.massCenterX) * std::cos(theta) - sg.y * std::sin(theta);
+        Portable::atan((m.y + 0.5 * r.mainStrutLength - sg.y - 0.5 * r.supportStrutLength) / (sg.x - m.x));
+    const double am = (m.x - r.massCenterX) * Portable::cos(theta) - m.y * Portable::sin(theta);
+    const double as = (sg.x - r.massCenterX) * Portable::cos(theta) - sg.y * Portable::sin(theta);
     const double q = std::fabs(am / as);
     const double Fm = W * 0.5 / (q + 1.0);
     const double Fs = Fm * 2.0 * q;
@@ -230,7 +231,7 @@ void AIAerodyneFM::init(const AIAerodyneInit& r) {
     const double mz = m.z > 0.0 ? -m.z : m.z;
     pm.strutLength = r.mainStrutLength;
     pm.springPreload = 0.0;
-    pm.springStiffness = (Fm - 0.0) / std::pow(0.5 * r.mainStrutLength, 3.0);
+    pm.springStiffness = (Fm - 0.0) / Portable::pow(0.5 * r.mainStrutLength, 3.0);
     pm.springExponent = 3.0;
     pm.damping = 40000.0;
     pm.wheelRadius = r.gearType != 0 ? 0.4 : 0.0;
@@ -243,7 +244,7 @@ void AIAerodyneFM::init(const AIAerodyneInit& r) {
     AIGearPostInit ps;
     ps.strutLength = r.supportStrutLength;
     ps.springPreload = 0.0;
-    ps.springStiffness = (Fs - 0.0) / std::pow(0.5 * r.supportStrutLength, 5.0);
+    ps.springStiffness = (Fs - 0.0) / Portable::pow(0.5 * r.supportStrutLength, 5.0);
     ps.springExponent = 5.0;
     ps.wheelRadius = r.gearType == 2 ? 0.3 : 0.0;
     if (std::fabs(sg.z) > 0.5) {
@@ -363,7 +364,7 @@ void AIAerodyneFM::placeOnGear(const Vec& pos, float yaw, const Vec& vel) {
     s.yaw = yaw;
     // Main and support wheels, struts extended, on a level surface together.
     const double q = (mainPost1->pos_l.y - supportPost->pos_l.y) / (supportPost->pos_l.x - mainPost1->pos_l.x);
-    s.pitch = std::atan(float(q));
+    s.pitch = Portable::atan(float(q));
     body->init(s);
 }
 
@@ -452,8 +453,36 @@ void AIAerodyneFM::setPayload(double mass, const Vec& point_l) {
                               point_l.z == kPayloadAtMassCenter;
     const double d = kMaxPayloadDistance;
     const Vec p = atMassCenter ? body->massCenter_l
-                               : Vec(clampCmd(point_l.x, -d, d), clampCmd(point_l.y, -d, d), clampCmd(point_l.z, -d, d));
-    body->changeMass__MassPos_l__MOI_l(clampCmd(mass, -kMaxPayload, kMaxPayload), p, Vec());
+                               : Vec(clampCmd(point_l.x, -std::fmin(hullX_, d), std::fmin(hullX_, d)),
+                                     clampCmd(point_l.y, -std::fmin(hullYhi_, d), std::fmin(hullYhi_, d)),
+                                     clampCmd(point_l.z, -std::fmin(hullZ_, d), std::fmin(hullZ_, d)));
+    // The mass the gear was sized for: init gave each leg the spring that
+    // carries its share of it at half stroke.
+    double sized = 0.0;
+    for (const AIGearPost* g : {mainPost1, mainPost2, supportPost, supportPost2})
+        if (g)
+            sized += g->springStiffness * Portable::pow(0.5 * g->strutLength, g->springExponent);
+    sized /= kGravity;
+    if (!(sized > 0.0 && sized < HUGE_VAL))
+        sized = body->mass;
+    double dm = clampCmd(mass, -kMaxPayload, kMaxPayload);
+    const double up = kMaxMassShare * sized - body->mass, down = kMinMassShare * sized - body->mass;
+    if (dm > 0.0)
+        dm = dm < up ? dm : (up > 0.0 ? up : 0.0);
+    else if (dm < 0.0)
+        dm = dm > down ? dm : (down < 0.0 ? down : 0.0);
+    // Mass taken away moves the mass centre away from its point, so far out
+    // of the airframe as the mass left is small: the mass centre is kept in
+    // the airframe's box too, the point moved along to where it gives that.
+    const double m1 = body->mass + dm;
+    Vec q = p;
+    if (dm != 0.0 && m1 > 0.0) {
+        const Vec c = (body->massCenter_l * body->mass + p * dm) / m1;
+        const Vec k(clampCmd(c.x, -hullX_, hullX_), clampCmd(c.y, -hullYhi_, hullYhi_), clampCmd(c.z, -hullZ_, hullZ_));
+        if (!(k == c))
+            q = (k * m1 - body->massCenter_l * body->mass) / dm;
+    }
+    body->changeMass__MassPos_l__MOI_l(dm, q, Vec());
 }
 
 void AIAerodyneFM::setFuel(double f) {
@@ -558,23 +587,32 @@ void AIAerodyneFM::doSimulate() {
     const bool rest2 = stepLeg(*mainPost2, T, column);
     const bool restS = stepLeg(*supportPost, T, column);
     body->addForce_w(gravity);
-    if (!rest1)
-        mainPost1->applyForces();
-    if (!rest2)
-        mainPost2->applyForces();
-    if (!restS)
-        supportPost->applyForces();
-    if (supportPost2) {
-        // The forces handed over since leave the body where it was, but
-        // keeping the column across those calls makes the whole step dearer
-        // (1,700 instructions per hovering helicopter-second, measured) than
-        // reading it again.
-        column = AIGearPost::bodyColumn(body);
-        if (!stepLeg(*supportPost2, T, column))
-            supportPost2->applyForces();
+    // The body origin's height over the surface: where it is under it, the
+    // body may be buried; the hull's gate reads it too.
+    double over = body->position_w.y - mainPost1->surfaceHeight;
+    if (over < 0.0 && buriedDeep()) {
+        pushOut(T);
+    } else {
+        if (!rest1)
+            mainPost1->applyForces();
+        if (!rest2)
+            mainPost2->applyForces();
+        if (!restS)
+            supportPost->applyForces();
+        if (supportPost2) {
+            // The forces handed over since leave the body where it was, but
+            // keeping the column across those calls makes the whole step dearer
+            // (1,700 instructions per hovering helicopter-second, measured) than
+            // reading it again.
+            column = AIGearPost::bodyColumn(body);
+            if (!stepLeg(*supportPost2, T, column))
+                supportPost2->applyForces();
+            // A host's post may have moved the body.
+            over = body->position_w.y - mainPost1->surfaceHeight;
+        }
+        if (over < hullGate_)
+            hullContact();
     }
-    if (body->position_w.y - mainPost1->surfaceHeight < hullGate_)
-        hullContact();
 
     // One integration, then clear every force added during this step.
     body->simulate(T);
@@ -608,7 +646,7 @@ void AIAerodyneFM::prefetch() const {
 // The upper hull: each strut top mirrored over the body origin upward, and
 // once more fore and aft, (+-x, |y|, z). An aircraft on its side, on its
 // back or on its nose rests on these points instead of sinking through the
-// ground. Each has the stiff stop of a bottomed strut and slides with
+// ground. Each has the stop of a bottomed strut and slides with
 // Coulomb friction; together they never more than halve the sliding speed
 // in a step (each alone would, and a few together overshot).
 // The ground is the first main leg's.
@@ -643,12 +681,15 @@ void AIAerodyneFM::hullContact() {
             depth[n++] = d;
         }
     }
-    // Friction that together never more than halves the sliding speed in a step.
+    // Friction that together never more than halves the sliding speed in a
+    // step; stops that together take no more than half the gap to the
+    // depenetration speed off in a step (the struts' stops add theirs).
     const Vec s_l = body->toBody(g.surfaceVelocity_w);
+    const double share = n > 3 ? 0.5 / n : AIGearPost::kStopShare;
     for (int i = 0; i < n; ++i) {
         const Vec r = body->calcSpeedInPoint_l(q[i]) - s_l;
         const double vn = Math::dot(r, n_l);
-        const double N = AIGearPost::stopLoad(*body, q[i], n_l, depth[i], vn);
+        const double N = AIGearPost::stopLoad(*body, q[i], n_l, depth[i], vn, step, share);
         if (!(N > 0.0)) continue;
         Vec F = n_l * N;
         const Vec slide = r - n_l * vn;
@@ -660,6 +701,52 @@ void AIAerodyneFM::hullContact() {
         }
         body->addForce_l(F, q[i]);
     }
+}
+
+// Every strut top lies deeper under the plane (along its normal) than the
+// depth from which a stop pushes at its full depenetration speed.
+bool AIAerodyneFM::buriedDeep() const {
+    const AIGearPost& g = *mainPost1;
+    const Vec nu = g.surfaceNormal_w / Math::length(g.surfaceNormal_w);
+    const Vec B = body->position_w;
+    const double deep = AIGearPost::kMaxDepenetrationSpeed / AIGearPost::kDepenetrationRate;
+    for (const AIGearPost* p : {mainPost1, mainPost2, supportPost, supportPost2}) {
+        if (!p) continue;
+        const Vec W = body->pointToWorld(p->strutTop_l);
+        const double d = (g.surfaceHeight - W.y) * nu.y - ((W.x - B.x) * nu.x + (W.z - B.z) * nu.z);
+        if (!(d > deep)) return false;
+    }
+    return true;
+}
+
+// Under the ground to beyond every strut top (placed there, or the ground
+// jumped up under it). The legs and the hull, each pushing its own point
+// out at the same speed, turned the body on a long way out (a light nose
+// leg and heavy main legs): it comes out as a whole instead, until a strut
+// top nears the surface. The legs hand nothing over (a second support leg
+// is stepped for its state); the body rises along the normal at the
+// depenetration speed, pushed at its mass centre, which halves the gap in
+// each step, and its turning is halved in each step too, as the ground
+// around it would stop it.
+void AIAerodyneFM::pushOut(double dt) {
+    if (supportPost2) {
+        AIGearPost::BodyColumn column = AIGearPost::bodyColumn(body);
+        stepLeg(*supportPost2, dt, column);
+    }
+    for (AIGearPost* p : {mainPost1, mainPost2, supportPost, supportPost2})
+        if (p) {
+            p->force_l = Vec();
+            p->normalForce = 0.0;
+        }
+    if (!(body->mass > 0.0 && dt > 0.0)) return;
+    const AIGearPost& g = *mainPost1;
+    const Vec n_l = body->toBody(g.surfaceNormal_w / Math::length(g.surfaceNormal_w));
+    const double vn = Math::dot(body->calcSpeedInPoint_l(body->massCenter_l) - body->toBody(g.surfaceVelocity_w), n_l);
+    const double N = body->mass * 0.5 * (AIGearPost::kMaxDepenetrationSpeed - vn) / dt;
+    if (N > 0.0)
+        body->addForce_l(n_l * N);
+    const Vec I = body->getMomentOfInertia(), w = body->getRotateSpeed_l();
+    body->addMoment_l(Vec(I.x * w.x, I.y * w.y, I.z * w.z) * (-0.5 / dt));
 }
 
 // ---------------------------------------------------------------- read-back

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Halvek/Atmosphere.h"
+#include "Halvek/Elementary.h"
 #include "platform/Validate.h"
 
 namespace Karvex {
@@ -19,22 +20,28 @@ constexpr double kHoldSpeed = 0.1;     // m/s below which a tyre sticks
 constexpr double kHoldDrift = 0.01;    // m of drift that breaks a hold
 constexpr double kSpinDown = 4.0;      // m/s^2 of rim speed of a free wheel in the air
 constexpr double kCastorBack = -1.0;   // m rolled backwards before a castor swings round
-// Stiff stop: 5 Hz on the effective mass, damped both ways at 0.4 of
-// critical. Each stop is tuned as if it held the body alone; a buried body
-// may rest on a dozen at once (struts and hull), whose dampers then add up,
-// and 0.4 keeps a dozen of them stable at the 6 ms step near the ground. Its
-// spring counts no deeper than 0.1 m, so a body buried deeper (placed under
-// the ground) rises out at about 4 m/s instead of being thrown out.
-constexpr double kStopOmega = 31.4;  // rad/s
-constexpr double kStopDamping = 0.4; // of critical
-constexpr double kStopDepth = 0.1;   // m beyond which the stop pushes no harder
+// The rebound snubber takes this share of a strut's extension speed beyond
+// kReboundSpeed off in each step, on the effective mass at its top: all of
+// it (half of it let the bottomed springs of a body coming out of the
+// ground push it out about 0.2 m/s faster).
+constexpr double kReboundShare = 1.0;
+
+// What a push of one step of dt seconds needs per m/s of speed change at a
+// point of effective mass m: m / dt, or 0 for a step that is not positive.
+inline double perStep(double m, double dt) { return dt > 0.0 ? m / dt : 0.0; }
 }  // namespace
 
-double AIGearPost::stopLoad(const DynamicBody& b, const Vec& p_l, const Vec& n_l, double depth, double vn) {
+// A stop is a velocity target, not a spring: the load takes a share of the
+// gap between the point's speed and the depenetration speed off in each
+// step. Reaching a depth stores no energy, so an impact is absorbed and the
+// point rises at no more than the target. The share per stop keeps a dozen
+// stops on one body (struts and hull, a body buried to its top) from
+// overshooting the target together by more than a step's worth.
+double AIGearPost::stopLoad(const DynamicBody& b, const Vec& p_l, const Vec& n_l, double depth, double vn, double dt,
+                            double share) {
     const double m = b.effectiveMass_l(p_l, n_l);
     if (!(m > 0.0)) return 0.0;
-    const double x = depth < kStopDepth ? depth : kStopDepth;
-    return m * kStopOmega * (kStopOmega * x - 2.0 * kStopDamping * vn);
+    return perStep(m, dt) * share * (depenetrationSpeed(depth) - vn);
 }
 
 AIGearPost::AIGearPost(DynamicBody* b)
@@ -133,7 +140,7 @@ void AIGearPost::stepFull(double dt) {
         if (wheelIntegrity == 0.0)
             h -= 1.5 * wheelRadius;
         else
-            h -= (0.4 - 0.05 * std::sin(wheelPhase)) * wheelRadius;
+            h -= (0.4 - 0.05 * Portable::sin(wheelPhase)) * wheelRadius;
     }
 
     // Penetration of the wheel point below the plane.
@@ -148,7 +155,7 @@ void AIGearPost::stepFull(double dt) {
     if (wheelRadius > 0.0 && wheelSpeed != 0.0) wheelPhase += wheelSpeed / wheelRadius * dt;
     if (wheelPhase <= 0.0 || wheelPhase > kTwoPi) {
         double whole;
-        wheelPhase = std::modf(wheelPhase / kTwoPi, &whole) * kTwoPi;
+        wheelPhase = Portable::modf(wheelPhase / kTwoPi, &whole) * kTwoPi;
         if (wheelPhase <= 0.0) wheelPhase += kTwoPi;
     }
 
@@ -201,20 +208,40 @@ void AIGearPost::stepFull(double dt) {
     strutCompression = c;
 
     // Strut force along the normal; the damper acts only while compressing.
-    double N = std::pow(c, springExponent) * springStiffness + springPreload;
-    if (vn < 0.0) N -= vn * damping;
-    force_l = N > 0.0 ? m * N : Vec();
-    normalForce = N > 0.0 ? N : 0.0;
+    // A strut extending faster than kReboundSpeed is snubbed instead: the
+    // spring's energy, stored by a hard landing or a body put under the
+    // ground, goes into the snubber rather than into throwing that end of
+    // the aircraft up. The snubber only lessens the push, never pulls.
+    double N = Portable::pow(c, springExponent) * springStiffness + springPreload;
+    if (vn < 0.0) {
+        N -= vn * damping;
+    } else if (vn > kReboundSpeed && N > 0.0) {
+        N -= perStep(body->effectiveMass_l(strutTop_l, m), dt) * kReboundShare * (vn - kReboundSpeed);
+        if (N < 0.0) N = 0.0;
+    }
     // Bottomed, with the strut top under the ground: the airframe itself
-    // would go in, and the stop carries it. Its load stays out of the tyre's
-    // friction, whose explicit damper would not be stable under it; the leg's
-    // load read-out includes it.
+    // would go in, and the stop carries it. The whole leg, spring and stop,
+    // then pushes no harder than it takes to bring the top out at the
+    // stop's speed in this step, or at the release speed where that is
+    // slower (the stiff bottomed spring threw a buried aircraft out at tens
+    // of m/s, and let a bottomed nose strut kick the nose up past the
+    // tip-back angle; held to the stop's speed alone, a strut whose top sat
+    // just under the ground stayed bottomed). The stop's load stays out of the
+    // tyre's friction, whose explicit damper would not be stable under it;
+    // the leg's load read-out includes it.
     if (t < 0.0) {
-        const double stop = stopLoad(*body, strutTop_l, m, -t, vn);
-        if (stop > 0.0) {
-            force_l += m * stop;
-            normalForce += stop;
-        }
+        const double stop = stopLoad(*body, strutTop_l, m, -t, vn, dt);
+        const double out = depenetrationSpeed(-t);
+        const double most =
+            perStep(body->effectiveMass_l(strutTop_l, m), dt) * ((out > kBottomedRelease ? out : kBottomedRelease) - vn);
+        double load = (N > 0.0 ? N : 0.0) + (stop > 0.0 ? stop : 0.0);
+        if (load > most) load = most > 0.0 ? most : 0.0;
+        if (N > load) N = load;
+        force_l = m * load;
+        normalForce = load;
+    } else {
+        force_l = N > 0.0 ? m * N : Vec();
+        normalForce = N > 0.0 ? N : 0.0;
     }
 
     // Static hold: a tyre that has almost stopped is anchored where it stands.
@@ -239,7 +266,7 @@ void AIGearPost::stepFull(double dt) {
         else
             reverseTravel = 0.0;
         if (g.x > 0.0 || (reverseTravel < kCastorBack && yawLim > std::fabs(relativeYaw))) {
-            float a = float(std::atan2(-g.z, g.x));
+            float a = float(Portable::atan2(-g.z, g.x));
             a = (a < yawLim) ? a : yawLim;
             relativeYaw = (-yawLim > a) ? -yawLim : a;
         }
@@ -250,8 +277,8 @@ void AIGearPost::stepFull(double dt) {
     double S = 0.0, C = 1.0;
     double u = g.x, w = g.z;
     if (psi != 0.0f) {
-        S = double(std::sin(psi));
-        C = double(std::cos(psi));
+        S = double(Portable::sin(psi));
+        C = double(Portable::cos(psi));
         u = C * g.x - S * g.z;
         w = S * g.x + C * g.z;
     }

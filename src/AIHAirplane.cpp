@@ -5,6 +5,7 @@
 
 #include "Halvek/Angles.h"
 #include "Halvek/Atmosphere.h"
+#include "Halvek/Elementary.h"
 
 namespace Karvex {
 namespace Tobrin {
@@ -108,8 +109,8 @@ void AIHAirplane::doSimulate() {
             double alpha = 0.0, beta = 0.0;
             calcAnglesOfAttackAndSlipByVector3D(va / V, &alpha, &beta);
             const double q = 0.5 * rho * V * V;
-            const double cy = clampCoef(std::sin(alpha + kStabSetting) * hStabLiftFactor) * hStabArea;
-            const double cz = -clampCoef(std::sin(beta) * vStabSideFactor) * vStabArea;
+            const double cy = clampCoef(Portable::sin(alpha + kStabSetting) * hStabLiftFactor) * hStabArea;
+            const double cz = -clampCoef(Portable::sin(beta) * vStabSideFactor) * vStabArea;
             force_l = Vec(0.0, q * cy, q * cz);
             moment_l = Math::cross(tailPos_l - G, force_l);
         }
@@ -125,8 +126,8 @@ void AIHAirplane::doSimulate() {
             double alpha = 0.0, beta = 0.0;
             calcAnglesOfAttackAndSlipByVector3D(va / V, &alpha, &beta);
             const double q = 0.5 * rho * V * V;
-            const double cy = clampCoef(std::sin(alpha) * hStabLiftFactor) * hStabArea * 0.5;
-            const double cz = -clampCoef(std::sin(beta) * vStabSideFactor) * vStabArea;
+            const double cy = clampCoef(Portable::sin(alpha) * hStabLiftFactor) * hStabArea * 0.5;
+            const double cz = -clampCoef(Portable::sin(beta) * vStabSideFactor) * vStabArea;
             const Vec F(0.0, q * cy, q * cz);
             force_l += F;
             moment_l += Math::cross(forePos_l - G, F);
@@ -142,7 +143,7 @@ void AIHAirplane::doSimulate() {
         const double V = Math::length(va);
         if (V > kMinAirspeed) {
             const Vec u = va / V;
-            const double s = std::sin(calcSolidAngleOfAttackByVector3D(u));
+            const double s = Portable::sin(calcSolidAngleOfAttackByVector3D(u));
             const double cd = s * s * (dragCoef90 - dragCoef0) + dragCoef0;
             force_l -= u * (cd * 0.5 * rho * V * V * dragArea);
         }

@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "Halvek/Elementary.h"
 #include "Tobrin/AttitudeMatrix.h"
 #include "kernel/Kernel.h"
 
@@ -427,9 +428,9 @@ void AIHelicopterFM::loseTail() {
     // Mass of the tail boom, growing with the cube of its length.
     const double x = airplane->tailPos_l.x;
     double m = 0.0;
-    if (rotorScheme == RotorSchemeTailRotor) m = 100.0 * std::pow(x / -10.7, 3.0);
+    if (rotorScheme == RotorSchemeTailRotor) m = 100.0 * Portable::pow(x / -10.7, 3.0);
     else if (rotorScheme == RotorSchemeBalanced)
-        m = 70.0 * std::pow(x / -7.245, 3.0);
+        m = 70.0 * Portable::pow(x / -7.245, 3.0);
     body->changeMass__MassPos_l__MOI_l(-m, airplane->tailPos_l, Vec());
 
     // A tail wheel goes with the tail: the helicopter sits on a skid at 60 %

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Halvek/Atmosphere.h"
+#include "Halvek/Elementary.h"
 
 namespace Karvex {
 namespace Tobrin {
@@ -134,7 +135,7 @@ struct BladeElement {
 // Blade element for a trial induced velocity v, m/s.
 inline BladeElement rotorThrust(const Disc& k, double v) {
     const double axial = k.axialAir - v;
-    const double phi = std::atan(axial / k.U);
+    const double phi = Portable::atan(axial / k.U);
     const double W2 = k.W2Base - k.twoAirSpeed * v * k.sinInflow + v * v;
     const double q = k.halfRho * W2;
 
@@ -151,7 +152,7 @@ inline BladeElement rotorThrust(const Disc& k, double v) {
 
 // Aerodynamic torque about the shaft of a blade element, N m.
 inline double rotorTorque(const Disc& k, const BladeElement& b) {
-    return k.R * (b.D * std::cos(b.phi) - b.L * std::sin(b.phi));
+    return k.R * (b.D * Portable::cos(b.phi) - b.L * Portable::sin(b.phi));
 }
 
 // Momentum-theory induced velocity for a thrust T, m/s, signed like it.
@@ -282,7 +283,7 @@ void AIRotor::doSimulate() {
     const Vec r = wind_l - body->getVelocity_l();
     airSpeed = Math::length(r);
     sinInflow = airSpeed > kStillAir ? r.y / airSpeed : -1.0;
-    cosInflow = std::cos(std::asin(sinInflow));
+    cosInflow = Portable::cos(Portable::asin(sinInflow));
 
     // The iteration's fixed inputs. The yaw rate enters the tip speed as it
     // stands, not scaled by the radius.
@@ -356,13 +357,13 @@ void AIRotor::doSimulate() {
     // Ground effect lowers the aerodynamic torque in a low, slow hover.
     float k = 0.0f;
     if (heightAboveGround < kGroundEffectHeight) {
-        k = kGroundEffectMax * std::exp(-float(heightAboveGround) / kGroundEffectDecay);
+        k = kGroundEffectMax * Portable::exp(-float(heightAboveGround) / kGroundEffectDecay);
         // Both limits are tested on the double values; the factor itself
         // stays in single precision, the horizontal speed included.
         const Vec& v = body->velocity_w;
         if (std::sqrt(v.x * v.x + v.z * v.z) < kGroundEffectSpeed) {
             const float vx = float(v.x), vz = float(v.z);
-            k = k * std::cos(kGroundEffectFade * std::sqrt(vx * vx + vz * vz));
+            k = k * Portable::cos(kGroundEffectFade * std::sqrt(vx * vx + vz * vz));
         } else {
             k = 0.0f;
         }

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "Halvek/Atmosphere.h"
+#include "Halvek/Elementary.h"
 #include "Weather/StandardAtmosphere.h"
 
 namespace Karvex {
@@ -103,7 +104,7 @@ void AITurboshaft::doSimulate() {
         const double target = rpmCoef[0] * f * f + rpmCoef[1] * f + rpmCoef[2];
         // Spool lag: slow at low speed, about 0.65 s near full speed.
         const double x = n / 0.7;
-        const double tau = 2.875 * std::exp(-x * x) + 0.65;
+        const double tau = 2.875 * Portable::exp(-x * x) + 0.65;
         n += dt * std::min(kMaxAcceleration, (target - n) / tau);
         running = true;
     }

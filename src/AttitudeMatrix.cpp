@@ -2,14 +2,16 @@
 
 #include <cmath>
 
+#include "Halvek/Elementary.h"
+
 namespace Karvex {
 namespace Tobrin {
 
 Math::Matrix<3, float> attitudeMatrix(float yaw, float pitch, float roll) {
     const float y = kNoYaw - yaw;
-    const float s1 = std::sin(y), c1 = std::cos(y);
-    const float s2 = std::sin(pitch), c2 = std::cos(pitch);
-    const float s3 = std::sin(roll), c3 = std::cos(roll);
+    const float s1 = Portable::sin(y), c1 = Portable::cos(y);
+    const float s2 = Portable::sin(pitch), c2 = Portable::cos(pitch);
+    const float s3 = Portable::sin(roll), c3 = Portable::cos(roll);
     Math::Matrix<3, float> M;
     M.m[0][0] = c2 * c1;
     M.m[0][1] = s2;

@@ -275,10 +275,11 @@ TEST(AIAerodyneFM, PayloadGoesToThePointOrTheMassCenter) {
     a.setPayload(200, Vec(99999.9, 99999.9, 99999.9));
     EXPECT_DOUBLE_EQ(a.getDynamicBody()->mass, 10200.0);
     EXPECT_DOUBLE_EQ(a.getDynamicBody()->massCenter_l.x, 0.5);
-    // A literal point, each component limited to 100 m from the body origin.
+    // A literal point, each component limited to the airframe: z to the
+    // main strut tops' 1.34 m.
     a.setPayload(200, Vec(99999.9, 0, 99999.9));
     EXPECT_DOUBLE_EQ(a.getDynamicBody()->mass, 10400.0);
-    EXPECT_NEAR(a.getDynamicBody()->massCenter_l.z, 200 * 100.0 / 10400.0, 1e-12);
+    EXPECT_NEAR(a.getDynamicBody()->massCenter_l.z, 200 * 1.34 / 10400.0, 1e-12);
 }
 
 TEST(AIAerodyneFM, FuelMassIsLoadedOnceAtTheMassCenter) {

@@ -362,22 +362,30 @@ TEST_F(GearPost, ValidationBuildRefusesAStrutTopOffTheWheel) {
 #endif
 
 TEST_F(GearPost, CompressionFollowsTheShareOfTheLegBelowGround) {
+    // With the strut top under the ground the leg on this 1 kg body pushes no
+    // harder than it takes to bring its top out at the depenetration speed in
+    // one step (BottomedStrutWithItsTopUnderTheGroundIsAStop): the
+    // effective mass at the top times 2 m/s per step. On its back the spring
+    // has no compression and only the stop's share of that pushes.
+    const double out = AIGearPost::kMaxDepenetrationSpeed / kDt;
     struct Case {
         const char* what;
         double y;
         float roll;
         bool topBesideWheel;
         double c;
+        double load;  // N along body y
     };
     const Case cases[] = {
-        {"in stroke", kInStroke, 0.0f, false, 0.125},
-        {"strut top at the surface (t = 0)", 0.5, 0.0f, false, 0.5},
-        {"strut top below ground, above the wheel", 0.3, 0.0f, false, 0.5},
+        {"in stroke", kInStroke, 0.0f, false, 0.125, 65536.0 * 0.125},
+        {"strut top at the surface (t = 0)", 0.5, 0.0f, false, 0.5, 65536.0 * 0.5},
+        {"strut top below ground, above the wheel", 0.3, 0.0f, false, 0.5, out},
         // A float attitude cannot lay the strut exactly flat, so the strut
-        // top is put beside the wheel: the aircraft on its side.
-        {"strut top as deep as the wheel", kInStroke, 0.0f, true, 0.5},
+        // top is put beside the wheel: the aircraft on its side. The top
+        // lies 0.5 m beside the mass centre: an effective mass of 1/1.25 kg.
+        {"strut top as deep as the wheel", kInStroke, 0.0f, true, 0.5, 0.8 * out},
         // On its back: wheel at about -0.125, strut top at about -0.625.
-        {"strut top deeper than the wheel", -1.125, float(kPi), false, 0.0},
+        {"strut top deeper than the wheel", -1.125, float(kPi), false, 0.0, -AIGearPost::kStopShare * out},
     };
     for (const Case& k : cases) {
 #if defined(TOBRIN_VALIDATE)
@@ -390,36 +398,42 @@ TEST_F(GearPost, CompressionFollowsTheShareOfTheLegBelowGround) {
         p.simulate(kDt);
         EXPECT_TRUE(p.contactFlag) << k.what;
         EXPECT_NEAR(p.strutCompression, k.c, 1e-12) << k.what;
-        // With the strut top under the ground the stop adds to the spring
-        // (BottomedStrutWithItsTopUnderTheGroundIsAStiffStop).
-        if (k.y >= 0.5 && !k.topBesideWheel)
-            EXPECT_NEAR(p.force_l.y, 65536.0 * k.c * (k.roll == 0.0f ? 1.0 : -1.0), 1e-6) << k.what;
-        else
-            EXPECT_GT(std::fabs(p.force_l.y), 65536.0 * k.c) << k.what;
+        EXPECT_NEAR(p.force_l.y, k.load, 1e-6 * std::fabs(k.load)) << k.what;
     }
 }
 
 // A strut at full stroke caps its force; an aircraft heavier than that, or
-// landing hard, used to drive the airframe into the ground. Once the strut
-// top itself is under the ground the leg is a stiff stop: 5 Hz (31.4 rad/s)
-// on the effective mass at the strut top, damped both ways at 0.4 of
-// critical, its spring counting no deeper than 0.1 m.
-TEST_F(GearPost, BottomedStrutWithItsTopUnderTheGroundIsAStiffStop) {
+// landing hard, used to drive the airframe into the ground, and the stiff
+// stop that then held it threw a body placed under the ground out at tens
+// of m/s. Once the strut top is under the ground the leg is a stop without
+// restitution: it takes 0.15 of the gap between the top's speed and the
+// depenetration speed (20/s of the depth, at most 2 m/s) off per step on the
+// effective mass there, and the leg, spring included, pushes no harder than
+// what brings the top out at that speed, or at the release speed of
+// 0.5 m/s where that is faster, in one step.
+TEST_F(GearPost, BottomedStrutWithItsTopUnderTheGroundIsAStop) {
     DynamicState st;
     st.mass = 1000.0;
     st.momentOfInertia = Vec(1e4, 1e4, 1e4);
-    const double w = 31.4, m = 1000.0;  // the strut top lies under the mass centre: m_eff = m
+    const double m = 1000.0;  // the strut top lies under the mass centre: m_eff = m
+    const double spring = 65536.0 * 0.5;  // bottomed; no damper on this leg
+    const double perStep = m / kDt;       // N per m/s of speed change in one step
     struct Case {
         const char* what;
         double topDepth, vy;
-        double stop;
+        double load;
     };
     const Case cases[] = {
-        {"top above the ground: no stop", -0.05, 0.0, 0.0},
-        {"top 5 cm under", 0.05, 0.0, m * w * w * 0.05},
-        {"top 5 cm under, sinking at 1 m/s", 0.05, -1.0, m * w * (w * 0.05 + 0.8)},
-        {"top 5 cm under, rising at 0.1 m/s", 0.05, 0.1, m * w * (w * 0.05 - 0.08)},
-        {"top 30 cm under: counts 10 cm", 0.3, 0.0, m * w * w * 0.1},
+        {"top above the ground: the spring alone", -0.05, 0.0, 65536.0 * 0.45},
+        {"top 5 cm under, at rest: target 1 m/s", 0.05, 0.0, spring + 0.15 * perStep * 1.0},
+        {"top 5 cm under, sinking at 1 m/s", 0.05, -1.0, spring + 0.15 * perStep * 2.0},
+        {"top 30 cm under: the target is 2 m/s", 0.3, 0.0, spring + 0.15 * perStep * 2.0},
+        {"top 5 cm under, rising at 0.9 m/s: the spring is cut", 0.05, 0.9, perStep * 0.1},
+        {"top 5 cm under, rising at 1.5 m/s: no push", 0.05, 1.5, 0.0},
+        // The stop's target is 0.2 m/s here, but the spring may lift the top
+        // out at up to the release speed.
+        {"top 1 cm under, rising at 0.45 m/s: the release speed caps the spring", 0.01, 0.45,
+         perStep * (AIGearPost::kBottomedRelease - 0.45)},
     };
     for (const Case& k : cases) {
         AIGearPost p(&body, leg());
@@ -428,8 +442,39 @@ TEST_F(GearPost, BottomedStrutWithItsTopUnderTheGroundIsAStiffStop) {
         body.init(st);
         p.simulate(kDt);
         ASSERT_TRUE(p.contactFlag) << k.what;
-        const double spring = 65536.0 * p.strutCompression;  // no damper on this leg
-        EXPECT_NEAR(p.force_l.y - spring, k.stop, 1e-6 * (1.0 + k.stop)) << k.what;
+        EXPECT_NEAR(p.force_l.y, k.load, 1e-6 * (1.0 + k.load)) << k.what;
+        EXPECT_NEAR(p.getNormalForce(), k.load, 1e-6 * (1.0 + k.load)) << k.what;
+    }
+}
+
+// Below kReboundSpeed an extending strut has no damper at all; beyond it the
+// snubber takes the whole excess off in the step (on the effective mass at
+// the top), and never makes the strut pull.
+TEST_F(GearPost, StrutExtendingFasterThanTheReboundSpeedIsSnubbed) {
+    DynamicState st;
+    st.mass = 1000.0;
+    st.momentOfInertia = Vec(1e4, 1e4, 1e4);
+    const double v = AIGearPost::kReboundSpeed;
+    const double spring = 15625.0;  // 8e6 * 0.125^3
+    struct Case {
+        const char* what;
+        double vy, load;
+    };
+    const Case cases[] = {
+        {"at the rebound speed: spring only", v, spring},
+        {"0.05 m/s faster: 1000 kg * 0.05 m/s in one step off", v + 0.05, spring - 1000.0 * 0.05 / kDt},
+        {"0.5 m/s faster: no push, no pull", v + 0.5, 0.0},
+    };
+    for (const Case& k : cases) {
+        AIGearPostInit r = leg(8.0e6);
+        r.springExponent = 3.0;
+        r.damping = 40000.0;
+        AIGearPost p(&body, r);
+        st.position = Vec(0.0, kInStroke, 0.0);
+        st.velocity = Vec(0.0, k.vy, 0.0);
+        body.init(st);
+        p.simulate(kDt);
+        EXPECT_NEAR(p.force_l.y, k.load, 1e-6 * (1.0 + k.load)) << k.what;
     }
 }
 
@@ -472,14 +517,15 @@ TEST_F(GearPost, ZeroStrokePostInContactGivesNoNaN) {
     EXPECT_EQ(post.getStrutCompression(), 0.0);
 
     // Level: preload and damper push, 200 + 0.5 * 1000, and the strut top,
-    // which is the wheel point, is 0.1 m under the ground: the stop of a
-    // bottomed strut adds m w (w 0.1 + 2 * 0.4 * 0.5) on the 1 kg body, w = 31.4/s.
+    // which is the wheel point, is 0.1 m under the ground: a bottomed strut,
+    // which on the 1 kg body pushes no harder than it takes to turn its
+    // sinking at 0.5 m/s into rising at 2 m/s in the step.
     place(body, Vec(0.0, 0.9, 0.0), Vec(0.0, -0.5, 0.0));
     post.simulate(kDt);
     ASSERT_TRUE(post.contactFlag);
     EXPECT_EQ(post.strutCompression, 0.0);
     EXPECT_EQ(post.getStrutCompression(), 0.0);
-    EXPECT_NEAR(post.force_l.y, 700.0 + 31.4 * (31.4 * 0.1 + 0.4), 1e-9);
+    EXPECT_NEAR(post.force_l.y, 2.5 / kDt, 1e-9);
 
     // Sloped, tilted and sliding.
     post.surfaceNormal_w = Vec(0.48, 0.8, 0.36);

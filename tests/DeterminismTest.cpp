@@ -142,10 +142,10 @@ TEST(Determinism, CopiesFlyOnIdentically) {
 // The final state of the scripted flight, pinned to the bit. These values were
 // printed by this test, once, from the flight itself: they pin the arithmetic
 // of the library, not a physical expectation, which the other tests check.
-// They hold for Release, Debug and the sanitizer build alike, and under
-// valgrind, on x86-64 with glibc's maths library; another maths library (or
-// one that picks other code paths on another processor) may move the last
-// bits of sin, exp or pow and with them these values. A change that moves them
+// They hold for Release, Debug and the sanitizer build alike, under valgrind,
+// for gcc and clang, on x86-64 with or without FMA and on aarch64: the
+// library computes its sines, exponentials and powers itself
+// (Halvek/Elementary.h) instead of taking the C library's. A change that moves them
 // on purpose (a new formula, a reordered sum) is regenerated deliberately with
 //
 //   TOBRIN_PRINT_PINNED=1 build/release/tests/tobrin_tests --gtest_filter=Determinism.PinnedFinalState
@@ -166,10 +166,10 @@ TEST(Determinism, PinnedFinalState) {
         std::printf("};\n");
     }
     const double pinned[] = {
-        0x1.c9d96afd8316bp+8, 0x1.3de887f274961p+3, -0x1.7633d6e03b662p+0,
-        0x1.0458d213f2769p+4, 0x1.4fc373587582p-5, -0x1.d136587179fa8p-3,
-        -0x1.ba438242915d6p-2, -0x1.e0d2fa776361ep-7, -0x1.f1ce3f26c2ec1p-3,
-        0x1.21616ba1fc887p+8, 0x1.8897e4542e1f8p+9,
+        0x1.c9d96afe128dcp+8, 0x1.3de887ed503ebp+3, -0x1.7633d05c4441dp+0,
+        0x1.0458d212452b8p+4, 0x1.4fc37047e9e69p-5, -0x1.d1364d1272cd5p-3,
+        -0x1.ba43870dfee1fp-2, -0x1.e0d2f8a55e322p-7, -0x1.f1ce3ff7327ccp-3,
+        0x1.21616ba18e998p+8, 0x1.8897e4542f9ccp+9,
     };
     const char* names[] = {"position x", "position y", "position z", "velocity x",  "velocity y", "velocity z",
                            "rotation x", "rotation y", "rotation z", "rotor speed", "fuel"};

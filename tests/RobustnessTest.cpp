@@ -402,13 +402,12 @@ TEST(Robustness, SettersAndPlacementsLimitWhatTheyAreGiven) {
     {
         AIAerodyneFM a;
         park(a);
-        const double m0 = a.getDynamicBody()->mass;
+        // The gear is sized for 12.5 t: the mass stays within 3.125 t and 125 t.
+        const double sized = 0.5 * (AIAerodyneInit().emptyMass + AIAerodyneInit().maxMass);
         a.setPayload(-kInf, Vec());
-        EXPECT_EQ(a.getDynamicBody()->mass, m0 - 1e6);
+        EXPECT_NEAR(a.getDynamicBody()->mass, AIAerodyneFM::kMinMassShare * sized, 1e-6);
         a.setPayload(DBL_MAX, Vec());
-        EXPECT_EQ(a.getDynamicBody()->mass, m0);
-        a.setPayload(DBL_MAX, Vec());
-        EXPECT_EQ(a.getDynamicBody()->mass, m0 + 1e6);
+        EXPECT_NEAR(a.getDynamicBody()->mass, AIAerodyneFM::kMaxMassShare * sized, 1e-6);
         flyAerodyne(a, 5.0);
         EXPECT_TRUE(stateFinite(a));
     }
@@ -417,10 +416,11 @@ TEST(Robustness, SettersAndPlacementsLimitWhatTheyAreGiven) {
         park(a);
         const double m0 = a.getDynamicBody()->mass;
         const Vec c0 = a.getDynamicBody()->massCenter_l;
+        // Limited to the airframe: the nose strut top's x, the main ones' z.
         a.setPayload(1000.0, Vec(10000.0, 0.0, -kInf));
         const Vec c = a.getDynamicBody()->massCenter_l;
-        EXPECT_NEAR(c.x, (c0.x * m0 + 1000.0 * 100.0) / (m0 + 1000.0), 1e-9);
-        EXPECT_NEAR(c.z, (c0.z * m0 - 1000.0 * 100.0) / (m0 + 1000.0), 1e-9);
+        EXPECT_NEAR(c.x, (c0.x * m0 + 1000.0 * 4.41) / (m0 + 1000.0), 1e-9);
+        EXPECT_NEAR(c.z, (c0.z * m0 - 1000.0 * 1.34) / (m0 + 1000.0), 1e-9);
         flyAerodyne(a, 5.0);
         EXPECT_TRUE(stateFinite(a));
     }
@@ -505,7 +505,7 @@ TEST(Robustness, SettersAndPlacementsLimitWhatTheyAreGiven) {
 // pitched over and ended 3.4 m under the ground on its back, a helicopter
 // rolled over by full lateral stick ended 22 m under, 80 t on a 10 t aircraft
 // sank it, an aircraft on its back sank for ever. Bottomed struts are now a
-// stiff stop and the upper hull rests on the ground.
+// stop and the upper hull rests on the ground.
 TEST(Robustness, AnAirframeStaysOnTheSurface) {
     const double standing = TobrinTest::restingOriginHeight(AIAerodyneInit(), 0.0);
     {
@@ -624,5 +624,201 @@ TEST(Robustness, AModelWithANaNInItsGearRestoresFromItsSnapshot) {
         AIHelicopterFM other;
         EXPECT_NO_THROW(restoreState(other, s.data(), s.size())) << field;
         EXPECT_EQ(saveState(other), s) << field;
+    }
+}
+
+namespace {
+
+// How a default record's aircraft stands at rest on level ground, from its
+// gear alone. init sizes each leg so that the mean of the empty and the
+// maximum mass compresses it to half its stroke, with springs of power 3
+// (main legs) and 5 (support leg); the share of the weight each leg carries
+// depends on the geometry only, so a mass m compresses the main legs by
+// (m / mean)^(1/3) and the support leg by (m / mean)^(1/5) of half their
+// stroke. The main wheels then stand on the ground, the body pitched by the
+// difference of the compressed leg heights over their distance.
+struct Rest {
+    double pitch, height;  // rad; origin over the ground, m
+};
+Rest restOnGear(const AIAerodyneInit& r, double mass) {
+    const double share = mass / (0.5 * (r.emptyMass + r.maxMass));
+    const Vec& m = r.mainGearPos_l;
+    const Vec& s = r.supportGearPos_l;
+    const double main = m.y + 0.5 * r.mainStrutLength * std::cbrt(share);
+    const double support = s.y + 0.5 * r.supportStrutLength * std::pow(share, 0.2);
+    const double pitch = std::atan((main - support) / (s.x - m.x));
+    return Rest{pitch, -(m.x * std::sin(pitch) + main * std::cos(pitch))};
+}
+
+// The fastest a body comes out of the ground: a stop and a leg whose top is
+// under it push no faster than the depenetration speed, a strut extending
+// faster than the rebound speed is snubbed; on top of that, one step of the
+// bottomed springs' push (the default gear's is about 12 g: 0.7 m/s in a
+// 6 ms step) before the snubber takes it off.
+const double kMostOut =
+    std::fmax(AIGearPost::kMaxDepenetrationSpeed, AIGearPost::kReboundSpeed) + 0.7;
+
+}  // namespace
+
+// The stops of the bottomed struts and the hull were springs, and a strut
+// released from deep compression gave all its energy back: an aircraft
+// never placed (origin on the ground), put a little or far under its rest
+// height, or under a ground that jumped up by 100 m, was thrown up at 2 to
+// 110 m/s and often came down on its tail (pitch 0.70) or on its back. Each
+// now comes out at a bounded speed and settles upright on its three wheels.
+TEST(Robustness, ContactsNeitherLaunchAnAircraftNorTipItOntoItsTail) {
+    const AIAerodyneInit aero;
+    const AIHelicopterInit heli;
+    const Rest aeroRest = restOnGear(aero, aero.emptyMass);
+    const Rest heliRest = restOnGear(heli, heli.emptyMass);
+    struct Case {
+        const char* what;
+        bool helicopter;
+        double ground;         // m, reported every frame from the start ...
+        double originOverRest; // m, origin placed on the gear this far over its rest height (NaN: not placed)
+        double originAt;       // m, or placed with its origin at this height (NaN: see above)
+        double jumpTo;         // m, ... and after 3 s this (NaN: no jump)
+        double seconds;
+        bool upright = true;   // ends at rest on its three wheels
+    };
+    const double no = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"aerodyne never placed", false, 0.0, no, no, no, 20.0},
+        {"helicopter never placed", true, 0.0, no, no, no, 20.0},
+        {"aerodyne 0.08 m under its rest height", false, 0.0, -0.08, no, no, 20.0},
+        {"aerodyne 0.08 m under its rest height, ground at -5 m", false, -5.0, -0.08, no, no, 20.0},
+        {"aerodyne 0.48 m under its rest height", false, 0.0, -0.48, no, no, 20.0},
+        {"aerodyne 0.48 m under its rest height, ground at -5 m", false, -5.0, -0.48, no, no, 20.0},
+        {"aerodyne placed with its origin at 0", false, 0.0, no, 0.0, no, 20.0},
+        {"aerodyne placed with its origin at -5 m", false, 0.0, no, -5.0, no, 20.0},
+        {"helicopter placed with its origin at -5 m", true, 0.0, no, -5.0, no, 20.0},
+        // Rising 100 m, each stop pushing its own point, the aerodyne turns
+        // nose up by about 0.2 rad on the way out (its light nose leg gets
+        // the same speed target as the heavy main legs), past its tip-back
+        // angle: it comes out at the bounded speed but ends on its tail.
+        {"parked aerodyne, ground jumps to 100 m", false, 0.0, 0.0, no, 100.0, 75.0},
+        {"parked helicopter, ground jumps to 100 m", true, 0.0, 0.0, no, 100.0, 75.0},
+    };
+    for (const Case& k : cases) {
+        std::unique_ptr<AIAerodyneFM> m(k.helicopter ? new AIHelicopterFM(heli) : new AIAerodyneFM(aero, 0.006));
+        const Rest rest = k.helicopter ? heliRest : aeroRest;
+        // Cold: a helicopter's rotor stands still and adds no force.
+        if (!std::isnan(k.originOverRest))
+            m->initColdStart(Vec(0.0, k.ground + rest.height + k.originOverRest, 0.0), 0.0f, Vec());
+        else if (!std::isnan(k.originAt))
+            m->initColdStart(Vec(0.0, k.originAt, 0.0), 0.0f, Vec());
+        double ground = k.ground, fastest = 0.0;
+        const int frames = int(k.seconds * 60.0 + 0.5);
+        for (int i = 0; i < frames; ++i) {
+            if (i == 180 && !std::isnan(k.jumpTo)) ground = k.jumpTo;
+            TobrinTest::levelGround(*m, ground);
+            m->simulate(1.0 / 60.0);
+            fastest = std::fmax(fastest, m->getVelocity_w().y);
+        }
+        EXPECT_LE(fastest, kMostOut) << k.what;
+        EXPECT_GT(m->getPosition().y - ground, 1.0) << k.what;
+        if (!k.upright)
+            continue;
+        EXPECT_NEAR(m->getRoll(), 0.0, 0.01) << k.what;
+        EXPECT_NEAR(m->getPitch(), rest.pitch, 0.003) << k.what;
+        EXPECT_NEAR(m->getPosition().y - ground, rest.height, 0.02) << k.what;
+        EXPECT_NEAR(m->getVelocity_w().y, 0.0, 0.01) << k.what;
+        for (int g = 0; g < 3; ++g)
+            EXPECT_TRUE(m->getGearPost(g)->getContactFlag()) << k.what << ", leg " << g;
+    }
+}
+
+// A level touchdown at 7 m/s threw the whole aircraft 0.67 m off the
+// ground (its wheels clear of it for a second) at 3.8 m/s. Nothing gives
+// the impact back now beyond what the snubber lets a strut keep: the body
+// rises no faster than it comes out of the ground, so its wheels clear the
+// ground by no more than v^2 / 2g at that speed.
+TEST(Robustness, AHardLevelTouchdownDoesNotBounce) {
+    const AIAerodyneInit r;
+    const double touching = TobrinTest::restingOriginHeight(r, 0.0);
+    AIAerodyneFM a(r, 0.006);
+    a.setPositionState(Vec(0.0, touching, 0.0), Vec(0.0, -7.0, 0.0), 0.0f, 0.0f, 0.0f);
+    double fastest = 0.0, clearance = 0.0;
+    for (int i = 0; i < 60 * 10; ++i) {
+        TobrinTest::levelGround(a);
+        a.simulate(1.0 / 60.0);
+        fastest = std::fmax(fastest, a.getVelocity_w().y);
+        double lowest = HUGE_VAL;
+        for (int g = 0; g < 3; ++g)
+            lowest = std::fmin(lowest, a.getDynamicBody()->pointToWorld(a.getGearPost(g)->getPos_l()).y);
+        clearance = std::fmax(clearance, lowest);
+    }
+    EXPECT_LE(fastest, kMostOut);
+    EXPECT_LE(clearance, kMostOut * kMostOut / (2.0 * 9.81));
+    EXPECT_TRUE(stateFinite(a));
+}
+
+// Not yet so: level at 4 and 5 m/s the stiff nose leg stops the nose well
+// before the main legs stop the body (it never bottoms), which leaves the
+// aircraft pitching up at about 0.4 rad/s, past its tip-back angle of
+// 12.8 degrees; even a full rebound damper on every strut keeps only the
+// 4 m/s touchdown on its wheels. Enable when the compression does.
+TEST(Robustness, DISABLED_ALevelTouchdownAt4Or5MetresPerSecondEndsOnItsThreeWheels) {
+    const AIAerodyneInit r;
+    const Rest rest = restOnGear(r, r.emptyMass);
+    for (double v : {4.0, 5.0}) {
+        AIAerodyneFM a(r, 0.006);
+        a.setPositionState(Vec(0.0, TobrinTest::restingOriginHeight(r, 0.0), 0.0), Vec(0.0, -v, 0.0), 0.0f, 0.0f,
+                           0.0f);
+        flyAerodyne(a, 15.0);
+        EXPECT_NEAR(a.getPitch(), rest.pitch, 0.003) << v << " m/s";
+        EXPECT_TRUE(a.getGearPost(0)->getContactFlag()) << v << " m/s";
+    }
+}
+
+// setPayload(10000, (0, 0, 19)) gave a helicopter NaN within 0.32 s, 1e6 kg
+// at (-100, 0, 0) sent it to 8e9 m, 1e6 kg on a parked aircraft left its
+// origin under the ground and -1e6 kg a negative mass. Whatever the setter
+// now takes leaves a finite model of positive mass whose mass centre lies in
+// the airframe and whose origin stays over the ground, parked or flown (a
+// hover, then collective down).
+TEST(Robustness, EveryPayloadTheSetterTakesKeepsTheModelFiniteAndOnTheGround) {
+    const struct {
+        double mass;
+        Vec point;
+    } payloads[] = {
+        {10000.0, Vec(0.0, 0.0, 19.0)}, {1e6, Vec(-100.0, 0.0, 0.0)}, {1e6, Vec()},
+        {-1e6, Vec()},                  {1e6, Vec(100.0, -100.0, 100.0)}, {-1e6, Vec(-100.0, 100.0, -100.0)},
+        {5000.0, Vec(4.0, 1.0, -1.3)},  {DBL_MAX, Vec(0.0, -kInf, 0.0)},  {-DBL_MAX, Vec(kInf, 0.0, kInf)},
+    };
+    for (const auto& k : payloads) {
+        for (int kind = 0; kind < 3; ++kind) {
+            std::unique_ptr<AIAerodyneFM> m;
+            if (kind == 0) {
+                m.reset(new AIAerodyneFM(AIAerodyneInit(), 0.006));
+                park(*m);
+            } else {
+                auto* h = new AIHelicopterFM;
+                m.reset(h);
+                TobrinTest::placeOnGround(*h, AIHelicopterInit(), true);
+                TobrinTest::fly(*h, 2.0);
+            }
+            m->setPayload(k.mass, k.point);
+            EXPECT_GT(m->getDynamicBody()->mass, 0.0) << k.mass << " kind " << kind;
+            const int frames = kind == 2 ? 60 * 40 : 60 * 10;
+            TobrinTest::HeightHold hold(5.0);
+            double lowest = HUGE_VAL;
+            for (int i = 0; i < frames; ++i) {
+                if (kind == 2) {
+                    // Up to a 5 m hover for 20 s, then collective down.
+                    hold.target = i < 60 * 20 ? 5.0 : 0.0;
+                    hold.apply(static_cast<AIHelicopterFM&>(*m), 1.0 / 60.0);
+                }
+                m->simulate(1.0 / 60.0);
+                TobrinTest::levelGround(*m);
+                lowest = std::fmin(lowest, m->getPosition().y);
+                ASSERT_TRUE(stateFinite(*m)) << k.mass << " kind " << kind << " frame " << i;
+            }
+            const Vec c = m->getDynamicBody()->massCenter_l;
+            EXPECT_TRUE(std::fabs(c.x) <= 4.41 + 1e-9 && std::fabs(c.y) <= 1.65 + 1e-9 && std::fabs(c.z) <= 1.34 + 1e-9)
+                << "mass centre (" << c.x << ", " << c.y << ", " << c.z << ") kind " << kind;
+            EXPECT_GT(lowest, 0.0) << k.mass << " at (" << k.point.x << ", " << k.point.y << ", " << k.point.z
+                                   << ") kind " << kind;
+        }
     }
 }

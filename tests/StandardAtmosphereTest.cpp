@@ -144,3 +144,37 @@ TEST(StandardAtmosphere, GlobalAtmosphereWorksBeforeAnyoneSetsIt) {
     EXPECT_EQ(sAtmosphere->getWindVelocity(Vec(), 10.0), Vec());
     EXPECT_EQ(sAtmosphere->getSurfaceCategory(Vec()), 0);
 }
+
+// A NaN wind or temperature set here reached every model that reads this
+// air. Each setter refuses a value that is not finite and changes nothing;
+// finite values are limited.
+TEST(StandardAtmosphere, SettersRefuseWhatIsNotFiniteAndLimitTheRest) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    StandardAtmosphere atm;
+    ASSERT_TRUE(atm.setTemperatureOffset(15.0));
+    ASSERT_TRUE(atm.setWind(Vec(3.0, 0.0, 4.0)));
+    for (double bad : {nan, inf, -inf}) {
+        EXPECT_FALSE(atm.setTemperatureOffset(bad)) << bad;
+        EXPECT_FALSE(atm.setWind(Vec(1.0, bad, 0.0))) << bad;
+        EXPECT_FALSE(atm.setWindProfile(Vec(bad, 0.0, 0.0), 10.0, 0.2)) << bad;
+        EXPECT_FALSE(atm.setWindProfile(Vec(1.0, 0.0, 0.0), bad, 0.2)) << bad;
+        EXPECT_FALSE(atm.setWindProfile(Vec(1.0, 0.0, 0.0), 10.0, bad)) << bad;
+        EXPECT_EQ(atm.getTemperatureOffset(), 15.0) << bad;
+        EXPECT_EQ(atm.getWindVelocity(Vec(), 100.0), Vec(3.0, 0.0, 4.0)) << bad;
+    }
+    EXPECT_TRUE(atm.setTemperatureOffset(-1e300));
+    EXPECT_EQ(atm.getTemperatureOffset(), -StandardAtmosphere::kMaxTemperatureOffset);
+    // 1e300 m/s along (3, 0, 4): 100 m/s in that direction.
+    EXPECT_TRUE(atm.setWind(Vec(3e300, 0.0, 4e300)));
+    const Vec w = atm.getWindVelocity(Vec(), 10.0);
+    EXPECT_NEAR(w.x, 60.0, 1e-9);
+    EXPECT_NEAR(w.z, 80.0, 1e-9);
+    // A profile of 50 m/s at 1 m growing with the cube of the height is
+    // limited to a linear growth and, from 2 m up, to 100 m/s.
+    EXPECT_TRUE(atm.setWindProfile(Vec(50.0, 0.0, 0.0), 1.0, 3.0));
+    EXPECT_NEAR(atm.getWindVelocity(Vec(), 1.5).x, 75.0, 1e-9);
+    EXPECT_NEAR(atm.getWindVelocity(Vec(), 1e6).x, StandardAtmosphere::kMaxWind, 1e-9);
+    // A reference height above 10 km is taken as 10 km.
+    EXPECT_TRUE(atm.setWindProfile(Vec(10.0, 0.0, 0.0), 1e9, 1.0));
+    EXPECT_NEAR(atm.getWindVelocity(Vec(), 5000.0).x, 5.0, 1e-9);
+}

@@ -3,6 +3,7 @@
 // comes back as a status with a message instead of an exception.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -253,6 +254,38 @@ TEST(TobrinC, FleetFliesAsLoneModels) {
     EXPECT_EQ(tobrin_aerodyne_fleet_simulate(planes, 0.5, 1), TOBRIN_OK);
     EXPECT_NE(tobrin_aerodyne_fleet_model(planes, 1), nullptr);
     tobrin_aerodyne_fleet_destroy(planes);
+}
+
+// The fleet's two ground starts are the models' own: cold leaves engines and
+// rotor stopped with the rotor brake on, hot has them running.
+TEST(TobrinC, FleetColdStartIsCold) {
+    const double positions[2][3] = {{0.0, 1.82, 0.0}, {30.0, 1.82, 0.0}};
+    for (const bool cold : {true, false}) {
+        TobrinHelicopterFleet* fleet = nullptr;
+        ASSERT_EQ(tobrin_helicopter_fleet_create(2, nullptr, &fleet), TOBRIN_OK);
+        const double fuel[2] = {500.0, 500.0};
+        tobrin_helicopter_fleet_set_fuel(fleet, fuel);
+        auto start = cold ? tobrin_helicopter_fleet_init_cold_start : tobrin_helicopter_fleet_init_hot_start;
+        ASSERT_EQ(start(fleet, &positions[0][0], nullptr, nullptr), TOBRIN_OK);
+        tobrin_helicopter_fleet_set_surface(fleet, nullptr, nullptr, nullptr);
+        ASSERT_EQ(tobrin_helicopter_fleet_simulate(fleet, 1.0, 1), TOBRIN_OK);
+        double rpm[2];
+        tobrin_helicopter_fleet_rotor_relative_rpm(fleet, rpm);
+        for (std::size_t i = 0; i < 2; ++i) {
+            TobrinHelicopter* h = tobrin_helicopter_fleet_model(fleet, i);
+            TobrinRotorState rotor;
+            tobrin_helicopter_get_rotor(h, &rotor);
+            TobrinEngineState engine;
+            tobrin_helicopter_get_engine(h, 1, &engine);
+            if (cold)
+                EXPECT_EQ(rpm[i], 0.0);
+            else
+                EXPECT_GT(rpm[i], 0.85);
+            EXPECT_EQ(rotor.brake, cold ? 1 : 0) << (cold ? "cold" : "hot");
+            EXPECT_EQ(engine.mode, cold ? 0 : 1) << (cold ? "cold" : "hot");
+        }
+        tobrin_helicopter_fleet_destroy(fleet);
+    }
 }
 
 TEST(TobrinC, AtmosphereIsTheOneTheModelsRead) {
@@ -524,4 +557,29 @@ TEST(TobrinC, FleetThreadsAreCapped) {
     EXPECT_EQ(tobrin_aerodyne_fleet_simulate(fleet, 0.1, 4000000000u), TOBRIN_ERROR_INVALID);
     EXPECT_EQ(tobrin_aerodyne_fleet_simulate(fleet, 0.1, TOBRIN_MAX_THREADS), TOBRIN_OK);  // as many as aircraft
     tobrin_aerodyne_fleet_destroy(fleet);
+}
+
+// A NaN wind set through C poisoned every model in the process. Values
+// that are not finite are refused and change nothing; the rest is limited.
+TEST(TobrinC, AtmosphereSettersRefuseWhatIsNotFinite) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const double calm[3] = {0.0, 0.0, 0.0};
+    for (double bad : {nan, inf, -inf}) {
+        const double wind[3] = {0.0, bad, 1.0};
+        EXPECT_EQ(tobrin_atmosphere_set_wind(wind), TOBRIN_ERROR_INVALID) << bad;
+        EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_INVALID) << bad;
+        EXPECT_EQ(tobrin_atmosphere_set_wind_profile(wind, 10.0, 0.2), TOBRIN_ERROR_INVALID) << bad;
+        EXPECT_EQ(tobrin_atmosphere_set_wind_profile(calm, bad, 0.2), TOBRIN_ERROR_INVALID) << bad;
+        EXPECT_EQ(tobrin_atmosphere_set_wind_profile(calm, 10.0, bad), TOBRIN_ERROR_INVALID) << bad;
+        EXPECT_EQ(tobrin_atmosphere_set_temperature_offset(bad), TOBRIN_ERROR_INVALID) << bad;
+        EXPECT_EQ(sAtmosphere->getWindVelocity(Vec(0, 100, 0), 100.0), Vec()) << bad;
+        double t = 0.0;
+        const double origin[3] = {0.0, 0.0, 0.0};
+        ASSERT_EQ(tobrin_atmosphere_get_air_state(origin, nullptr, &t, nullptr, nullptr), TOBRIN_OK);
+        EXPECT_DOUBLE_EQ(t, 288.15) << bad;
+    }
+    const double gale[3] = {0.0, 0.0, 1e9};
+    ASSERT_EQ(tobrin_atmosphere_set_wind(gale), TOBRIN_OK);
+    EXPECT_EQ(sAtmosphere->getWindVelocity(Vec(0, 100, 0), 100.0).z, 100.0);
+    ASSERT_EQ(tobrin_atmosphere_set_wind(calm), TOBRIN_OK);
 }

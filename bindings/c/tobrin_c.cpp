@@ -3,6 +3,8 @@
 // kept per thread for tobrin_last_error().
 #include "Tobrin/tobrin_c.h"
 
+#include "CRecords.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -25,19 +27,28 @@ using Karvex::Tobrin::AIAerodyneFM;
 using Karvex::Tobrin::AIAerodyneInit;
 using Karvex::Tobrin::AIHelicopterFM;
 using Karvex::Tobrin::AIHelicopterInit;
-using Vec = Math::Vector<3, double>;
+using tobrin_c::fail;
+using tobrin_c::fromCpp;
+using tobrin_c::put;
+using tobrin_c::toCpp;
+using tobrin_c::vec;
 
 namespace {
 
-// A fixed buffer, so that reporting a failed allocation allocates nothing.
-thread_local char lastMessage[256] = "";
+// A fixed buffer, so that reporting a failed allocation allocates nothing;
+// long enough for an aircraft file's error with its path.
+thread_local char lastMessage[1024] = "";
 thread_local TobrinStatus lastStatus = TOBRIN_OK;
 
-TobrinStatus fail(TobrinStatus status, const char* what) {
+}  // namespace
+
+TobrinStatus tobrin_c::fail(TobrinStatus status, const char* what) noexcept {
     lastStatus = status;
     std::snprintf(lastMessage, sizeof lastMessage, "%s", what);
     return status;
 }
+
+namespace {
 
 // Maps what the library and the standard library can raise: a failed
 // allocation, a record or argument refused with a standard exception,
@@ -216,14 +227,6 @@ void destroyModel(H* handle) {
 // The built-in atmosphere's handle: not owned, never destroyed.
 AtmosphereHandle* builtInHandle();
 
-Vec vec(const double v[3]) { return Vec(v[0], v[1], v[2]); }
-bool finite(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-void put(const Vec& v, double out[3]) {
-    out[0] = v.x;
-    out[1] = v.y;
-    out[2] = v.z;
-}
-
 // An operation on a model: checks the handle (and any vectors the caller
 // names non-null), then runs guarded.
 template <class H, class F>
@@ -246,82 +249,6 @@ R get(const H* model, R fallback, F&& f) noexcept {
     R r = fallback;
     guarded([&] { r = f(*object); });
     return r;
-}
-
-// Copies a field of the same shape either way: scalars, fixed arrays, and
-// double[3] against a vector.
-template <class A, class B>
-void same(const A& from, B& to) {
-    to = from;
-}
-template <class T, std::size_t N>
-void same(const T (&from)[N], T (&to)[N]) {
-    for (std::size_t i = 0; i < N; ++i)
-        same(from[i], to[i]);
-}
-void same(const double (&from)[3], Vec& to) { to = vec(from); }
-void same(const Vec& from, double (&to)[3]) { put(from, to); }
-
-// The fields both records have, C name and C++ name.
-#define TOBRIN_C_AERODYNE_FIELDS(X)             \
-    X(empty_mass, emptyMass)                    \
-    X(max_mass, maxMass)                        \
-    X(mass_center_x, massCenterX)               \
-    X(mass_center_y, massCenterY)               \
-    X(moment_of_inertia, momentOfInertia)       \
-    X(main_gear_pos_l, mainGearPos_l)           \
-    X(support_gear_pos_l, supportGearPos_l)     \
-    X(main_strut_length, mainStrutLength)       \
-    X(support_strut_length, supportStrutLength) \
-    X(gear_type, gearType)
-#define TOBRIN_C_HELICOPTER_FIELDS(X)      \
-    X(blades_num, bladesNum)               \
-    X(diam, diam)                          \
-    X(rpm, rpm)                            \
-    X(rotor_inertia, rotorInertia)         \
-    X(engine_inertia, engineInertia)       \
-    X(blade_chord, bladeChord)             \
-    X(thrust_factor, thrustFactor)         \
-    X(power_limit, powerLimit)             \
-    X(power_table, powerTable)             \
-    X(fuel_coef, fuelCoef)                 \
-    X(rpm_coef, rpmCoef)                   \
-    X(rpm_power_divisor, rpmPowerDivisor)  \
-    X(drag_coef0, dragCoef0)               \
-    X(drag_coef90, dragCoef90)             \
-    X(drag_area, dragArea)                 \
-    X(tail_pos_l, tailPos_l)               \
-    X(h_stab_lift_factor, hStabLiftFactor) \
-    X(v_stab_side_factor, vStabSideFactor) \
-    X(h_stab_area, hStabArea)              \
-    X(v_stab_area, vStabArea)              \
-    X(rotor_scheme, rotorScheme)           \
-    X(rotor_pos_x, rotorPosX)              \
-    X(rotor_pos_y, rotorPosY)              \
-    X(engines_num, enginesNum)             \
-    X(apu_rpm_delay, APU_RPM_Delay)
-
-#define TOBRIN_C_TO_CPP(c_, r_) same(c.c_, r.r_);
-#define TOBRIN_C_FROM_CPP(c_, r_) same(r.r_, c.c_);
-
-AIAerodyneInit toCpp(const TobrinAerodyneInit& c) {
-    AIAerodyneInit r;
-    TOBRIN_C_AERODYNE_FIELDS(TOBRIN_C_TO_CPP)
-    return r;
-}
-
-AIHelicopterInit toCpp(const TobrinHelicopterInit& c) {
-    AIHelicopterInit r;
-    TOBRIN_C_AERODYNE_FIELDS(TOBRIN_C_TO_CPP)
-    TOBRIN_C_HELICOPTER_FIELDS(TOBRIN_C_TO_CPP)
-    return r;
-}
-
-void fromCpp(const AIAerodyneInit& r, TobrinAerodyneInit& c) { TOBRIN_C_AERODYNE_FIELDS(TOBRIN_C_FROM_CPP) }
-
-void fromCpp(const AIHelicopterInit& r, TobrinHelicopterInit& c) {
-    TOBRIN_C_AERODYNE_FIELDS(TOBRIN_C_FROM_CPP)
-    TOBRIN_C_HELICOPTER_FIELDS(TOBRIN_C_FROM_CPP)
 }
 
 // Aircraft i of a fleet as a handle, or null (with the failure recorded).
@@ -714,19 +641,7 @@ TobrinStatus tobrin_aerodyne_get_gear_post(const TobrinAerodyne* model, int inde
                     if (!g)
                         return;
                     out->present = 1;
-                    out->contact = g->getContactFlag();
-                    out->normal_force = g->getNormalForce();
-                    put(g->getForce_l(), out->force_l);
-                    put(g->getPos_l(), out->pos_l);
-                    put(g->getStrutTop_l(), out->strut_top_l);
-                    out->strut_compression = g->getStrutCompression();
-                    out->relative_yaw = g->getRelativeYaw();
-                    out->wheel_rotation_phase = g->getWheelRotationPhase();
-                    out->wheel_radius = g->getWheelRadius();
-                    out->wheel_speed = g->getWheelSpeed();
-                    out->wheel_integrity = g->getWheelIntegrity();
-                    out->wheel_brake = g->getWheelBrake();
-                    out->static_hold = g->getStaticHold();
+                    tobrin_c::fillGearPost(*g, *out);
                 },
                 {out});
 }
@@ -746,17 +661,7 @@ double tobrin_aerodyne_get_mass(const TobrinAerodyne* model) {
 TobrinStatus tobrin_helicopter_get_rotor(const TobrinHelicopter* model, TobrinRotorState* out) {
     return call(model,
                 [&](const AIHelicopterFM& m) {
-                    const Karvex::Tobrin::AIRotor& r = *m.getRotor();
-                    out->thrust = r.getThrust();
-                    out->flow_velocity = r.getFlowVelocity();
-                    out->omega = r.getOmega();
-                    out->relative_rpm = r.getRelativeRPM();
-                    out->torque = r.getTorque();
-                    out->pitch = r.getPitch();
-                    out->shaft_power = r.getShaftPower();
-                    out->brake = r.getBrake();
-                    out->blades_num = r.getBladesNum();
-                    out->diam = r.getDiam();
+                    tobrin_c::fillRotor(*m.getRotor(), *out);
                 },
                 {out});
 }
@@ -769,14 +674,7 @@ TobrinStatus tobrin_helicopter_get_engine(const TobrinHelicopter* model, int ind
                     if (!e)
                         return;
                     out->present = 1;
-                    out->power = e->getPower();
-                    out->fuel_flow = e->getFuelFlow();
-                    out->relative_rpm = e->getRelativeRPM();
-                    out->mode = e->getMode();
-                    out->failed = e->getFailed();
-                    out->running = e->getRunning();
-                    out->throttle = e->getThrottle();
-                    out->table_temperature = e->getTableTemperature();
+                    tobrin_c::fillEngine(*e, *out);
                 },
                 {out});
 }
@@ -784,9 +682,7 @@ TobrinStatus tobrin_helicopter_get_engine(const TobrinHelicopter* model, int ind
 TobrinStatus tobrin_helicopter_get_airframe(const TobrinHelicopter* model, TobrinAirframeState* out) {
     return call(model,
                 [&](const AIHelicopterFM& m) {
-                    put(m.getAirframe()->getForce_l(), out->force_l);
-                    put(m.getAirframe()->getMoment_l(), out->moment_l);
-                    put(m.getAirframe()->getWind_l(), out->wind_l);
+                    tobrin_c::fillAirframe(*m.getAirframe(), *out);
                 },
                 {out});
 }
@@ -800,19 +696,26 @@ TobrinStatus tobrin_helicopter_set_pedal_fade(TobrinHelicopter* model, int on) {
 
 // ---- the built-in atmosphere
 
-void tobrin_atmosphere_set_temperature_offset(double kelvin) { builtInAtmosphere().setTemperatureOffset(kelvin); }
+// A value that is not finite would reach every model: refused, nothing changes.
+TobrinStatus tobrin_atmosphere_set_temperature_offset(double kelvin) {
+    if (!builtInAtmosphere().setTemperatureOffset(kelvin))
+        return fail(TOBRIN_ERROR_INVALID, "temperature offset is not finite");
+    return TOBRIN_OK;
+}
 
 TobrinStatus tobrin_atmosphere_set_wind(const double wind_w[3]) {
     if (!wind_w)
         return fail(TOBRIN_ERROR_NULL, "vector argument is NULL");
-    builtInAtmosphere().setWind(vec(wind_w));
+    if (!builtInAtmosphere().setWind(vec(wind_w)))
+        return fail(TOBRIN_ERROR_INVALID, "wind is not finite");
     return TOBRIN_OK;
 }
 
 TobrinStatus tobrin_atmosphere_set_wind_profile(const double wind_w[3], double reference_height, double exponent) {
     if (!wind_w)
         return fail(TOBRIN_ERROR_NULL, "vector argument is NULL");
-    builtInAtmosphere().setWindProfile(vec(wind_w), reference_height, exponent);
+    if (!builtInAtmosphere().setWindProfile(vec(wind_w), reference_height, exponent))
+        return fail(TOBRIN_ERROR_INVALID, "wind profile is not finite");
     return TOBRIN_OK;
 }
 
@@ -865,13 +768,12 @@ void tobrin_atmosphere_destroy(TobrinAtmosphere* atmosphere) {
 
 TobrinAtmosphere* tobrin_atmosphere_builtin(void) { return reinterpret_cast<TobrinAtmosphere*>(builtInHandle()); }
 
-// A NaN or an infinity would reach every model that reads the atmosphere:
-// refused, the atmosphere left as it was.
+// As the built-in atmosphere's setters: a NaN or an infinity is refused and
+// changes nothing, the rest is limited (StandardAtmosphere's bounds).
 TobrinStatus tobrin_atmosphere_set_temperature_offset_of(TobrinAtmosphere* atmosphere, double kelvin) {
     return call(atmosphere, [&](Weather::StandardAtmosphere& a) {
-        if (!std::isfinite(kelvin))
-            throw std::invalid_argument("temperature offset: not a finite number");
-        a.setTemperatureOffset(kelvin);
+        if (!a.setTemperatureOffset(kelvin))
+            throw std::invalid_argument("temperature offset is not finite");
     });
 }
 
@@ -879,9 +781,8 @@ TobrinStatus tobrin_atmosphere_set_wind_of(TobrinAtmosphere* atmosphere, const d
     return call(
         atmosphere,
         [&](Weather::StandardAtmosphere& a) {
-            if (!finite(wind_w))
-                throw std::invalid_argument("wind: not finite");
-            a.setWind(vec(wind_w));
+            if (!a.setWind(vec(wind_w)))
+                throw std::invalid_argument("wind is not finite");
         },
         {wind_w});
 }
@@ -891,9 +792,8 @@ TobrinStatus tobrin_atmosphere_set_wind_profile_of(TobrinAtmosphere* atmosphere,
     return call(
         atmosphere,
         [&](Weather::StandardAtmosphere& a) {
-            if (!finite(wind_w) || !std::isfinite(reference_height) || !std::isfinite(exponent))
-                throw std::invalid_argument("wind profile: not finite");
-            a.setWindProfile(vec(wind_w), reference_height, exponent);
+            if (!a.setWindProfile(vec(wind_w), reference_height, exponent))
+                throw std::invalid_argument("wind profile is not finite");
         },
         {wind_w});
 }

@@ -134,7 +134,11 @@ public:
     // uses is refused and the last good surface stays; height and velocity
     // are limited like a placement. Where the aircraft is under that surface
     // anyway (a strut bottomed with its top below it, or the airframe turned
-    // over onto it), a stiff, damped, sliding contact holds it on the surface.
+    // over onto it), a sliding contact without restitution holds it on the
+    // surface and pushes it out at no more than
+    // AIGearPost::kMaxDepenetrationSpeed; a body under the surface beyond
+    // every strut top (never placed, or under a ground that jumped up) rises
+    // out as a whole, along the normal, at that speed.
     virtual void setSurfaceProp(double height, Math::Vector<3, double> normal, Math::Vector<3, double> velocity,
                                 Math::Vector<3, double> surfaceCenter_w, float surfaceYawRate, float surfaceYaw);
 
@@ -161,11 +165,23 @@ public:
     AIFreezeState getFreeze() const { return freeze; }
     // Adds mass kg (negative removes) at point_l (body axes, m); (99999.9,
     // 99999.9, 99999.9) means the current mass centre. Inertia is not changed.
-    // mass is limited to +-kMaxPayload, each component of the point to
-    // +-kMaxPayloadDistance. Removing more than the body weighs leaves a body
-    // without positive mass, which coasts.
+    // mass is limited to +-kMaxPayload, and further so that the aircraft's
+    // mass (fuel included) stays within kMinMassShare..kMaxMassShare of the
+    // mass its gear was sized for, (emptyMass + maxMass) / 2 of its record
+    // (a call never moves the mass further out of that range). Each
+    // component of the point is limited to the airframe: the box through the
+    // gear's strut tops (|x| <= 4.41 m, |y| <= 1.65 m, |z| <= 1.34 m on the
+    // default record), and never beyond +-kMaxPayloadDistance; so is the
+    // mass centre that results (mass taken away moves it away from the
+    // point). Beyond these a
+    // helicopter's mass centre left its rotor far behind (10 t at 19 m to
+    // the side gave NaN within a third of a second), or the gear could not
+    // hold it.
+    static constexpr double kMinMassShare = 0.25;
+    static constexpr double kMaxMassShare = 10.0;
     void setPayload(double mass, const Math::Vector<3, double>& point_l);
-    // Fuel on board, kg, limited to 0..kMaxFuel; the body's mass follows in the next step.
+    // Fuel on board, kg, limited to 0..kMaxFuel (negative gives 0); NaN is
+    // ignored. The body's mass follows in the next step.
     void setFuel(double fuel);
     // Commands, limited to their range (an infinity too; a NaN is ignored and
     // the last value kept); the positions follow them with a lag
@@ -260,6 +276,9 @@ protected:
     }
     // prefetch() for the body and the gear posts.
     void prefetchBaseParts() const;
+    // The body lies under the ground to beyond every strut top: the step
+    // pushes it out as a whole, and no leg or hull point pushes.
+    bool buried() const { return body->position_w.y < mainPost1->surfaceHeight && buriedDeep(); }
     void doSimulate() override;
 
     // The post with a host gear index, or null.
@@ -333,6 +352,9 @@ private:
     static Math::Vector<3, double> boundedPosition(const Math::Vector<3, double>& p);
     static Math::Vector<3, double> boundedVelocity(const Math::Vector<3, double>& v);
     void hullContact();
+    bool buriedDeep() const;
+    // The step of a buried body, after its first three legs.
+    void pushOut(double dt);
     void surfaceReach(const Math::Vector<3, double>& normal);
     void placeOnGear(const Math::Vector<3, double>& pos, float yaw, const Math::Vector<3, double>& vel);
 

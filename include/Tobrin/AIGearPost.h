@@ -3,7 +3,8 @@
 //
 // Each owner step the post finds the ground plane under it (height, normal and
 // velocity reported by the host through the owner), compresses its strut
-// (spring law k*c^e plus preload, damper while compressing), and adds tyre
+// (spring law k*c^e plus preload, damper while compressing, a rebound snubber
+// while it extends faster than kReboundSpeed), and adds tyre
 // friction along body x and z: rolling resistance, braking or skidding, side
 // friction, and a static hold that anchors a tyre that has come almost to
 // rest. It also castors a self-aligning wheel, lowers a flat or lost tyre and
@@ -42,6 +43,29 @@ struct TOBRIN_API AIGearPostInit {
 
 class TOBRIN_API AIGearPost {
 public:
+    // Contacts that correct a penetration (a strut bottomed with its top
+    // under the ground, the owner's hull points) push the body out at no
+    // more than kMaxDepenetrationSpeed along the normal, and give nothing of
+    // the speed they met back: they have no restitution. A strut whose top
+    // is under the ground pushes, spring included, no harder than it takes
+    // to bring its top out at its stop's speed (depenetrationSpeed), but at
+    // no less than kBottomedRelease, so that a strut caught bottomed with its
+    // top just under the ground still gets out: a body placed or caught deep
+    // under the ground comes out at about the depenetration speed instead of
+    // being thrown out by its bottomed springs, and a bottomed strut lets
+    // its stored energy go slowly.
+    static constexpr double kMaxDepenetrationSpeed = 2.0;  // m/s
+    static constexpr double kBottomedRelease = 0.5;        // m/s
+    // The rebound snubber: a strut extending faster than this (its wheel
+    // point leaving the ground along the normal, m/s) is damped, the whole
+    // excess taken off in each step, and never pulls. Settling, taxiing and
+    // touchdowns up to 2 m/s extend the default gear at up to 1.6 m/s (a
+    // level 2 m/s touchdown's nose wheel leaving the ground); a strut
+    // released from deep compression (a hard landing, a body coming out of
+    // the ground) extends at 3 to 8 m/s and kicks its end of the aircraft
+    // up. Slower extension has no damper at all.
+    static constexpr double kReboundSpeed = 2.5;  // m/s
+
     // --- link
     DynamicBody* body;  // the aircraft's body the force goes to; not owned
 
@@ -144,19 +168,34 @@ public:
     }
     Weather::IAtmosphere* getAtmosphere() const { return atmosphere_; }
 
-    // Load, N, of the stiff stop that holds a body point which has gone
-    // depth metres under the ground (along the unit normal n_l, body axes)
-    // while moving along the normal at vn m/s (negative: into the ground): a
-    // spring and a critical damper tuned to the body's effective mass at that
-    // point (0.4 of critical), so that they stay stable at the aircraft's step; the depth
-    // counts up to 0.1 m. Used by a bottomed strut and by the owner's hull
-    // points. May be negative (the point leaves the ground faster than the
-    // spring pushes); callers add only a positive load.
+    // Speed, m/s, at which a point depth metres under the ground is pushed
+    // out: kDepenetrationRate per second of the depth, at most
+    // kMaxDepenetrationSpeed (from 0.1 m down), so that a point nearly out
+    // leaves the ground slowly.
+    static constexpr double kDepenetrationRate = 20.0;  // 1/s
+    static double depenetrationSpeed(double depth) {
+        const double v = kDepenetrationRate * depth;
+        return v < kMaxDepenetrationSpeed ? v : kMaxDepenetrationSpeed;
+    }
+    // Load, N, of the stop that holds a body point which has gone depth
+    // metres under the ground (along the unit normal n_l, body axes) while
+    // moving along the normal at vn m/s (negative: into the ground), for one
+    // step of dt seconds: it takes the share (0.15 by default) of the gap
+    // between vn and depenetrationSpeed(depth) off in the step, on the
+    // body's effective mass at that point. Nothing is stored, so nothing
+    // comes back: the point stops, then rises at the depenetration speed.
+    // Several stops on one body add up; a caller holding n of them at once
+    // passes a share that keeps their sum below 1. Negative where the point
+    // leaves faster than that speed; callers add only a positive load. 0 for
+    // a step that is not positive.
+    static constexpr double kStopShare = 0.15;
     static double stopLoad(const DynamicBody& body, const Math::Vector<3, double>& p_l,
-                           const Math::Vector<3, double>& n_l, double depth, double vn);
+                           const Math::Vector<3, double>& n_l, double depth, double vn, double dt,
+                           double share = kStopShare);
 
     // One contact step of dt seconds (the owner's step). A strut bottomed
-    // with its top under the ground adds the stiff stop at its top.
+    // with its top under the ground adds the stop at its top, and pushes in
+    // all no faster out than the depenetration speed.
     virtual void simulate(double dt);
     // Hands the force of the last step to the body, at the strut top. A post
     // in the air has no force to hand over; adding exact zeros would leave the

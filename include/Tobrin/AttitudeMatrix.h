@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "Halvek/Elementary.h"
 #include "Math/Matrix.h"
 #include "Tobrin/Export.h"
 
@@ -27,8 +28,8 @@ TOBRIN_API Math::Matrix<3, float> attitudeMatrix(float yaw, float pitch, float r
 // without the yaw's trigonometry and the two rows nobody reads.
 inline Math::Vector<3, float> tiltedShaft(float pitch, float roll) {
     const float s1 = 0.0f, c1 = 1.0f;
-    const float s2 = std::sin(pitch), c2 = std::cos(pitch);
-    const float s3 = std::sin(roll), c3 = std::cos(roll);
+    const float s2 = Portable::sin(pitch), c2 = Portable::cos(pitch);
+    const float s3 = Portable::sin(roll), c3 = Portable::cos(roll);
     return Math::Vector<3, float>(-(s3 * s1) - s2 * c1 * c3, c3 * c2, s3 * c1 - s2 * s1 * c3);
 }
 

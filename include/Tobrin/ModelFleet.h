@@ -81,7 +81,7 @@ public:
     Model& model(std::size_t i) { return models_[i]; }
     const Model& model(std::size_t i) const { return models_[i]; }
 
-    // setFuel on each aircraft, kg (n values; negative gives 0).
+    // setFuel on each aircraft, kg (n values; each limited to 0..kMaxFuel, NaN ignored).
     void setFuel(const double* kg);
     // initHotStart / initColdStart on each aircraft (note the single model's
     // argument order: position, yaw, velocity). positions n x 3 (null: where
@@ -109,7 +109,8 @@ public:
     // autopilot, its ground query) runs in parallel too. The callback runs
     // concurrently for aircraft of different blocks, on any of the threads:
     // it may touch aircraft i and what the host keeps for aircraft i, nothing
-    // shared that it writes. An exception it throws ends the call: the rest
+    // shared that it writes; a call on the fleet itself from it is refused
+    // with std::logic_error. An exception it throws ends the call: the rest
     // of that block is not stepped and no other block begins; it is rethrown
     // here once every thread has stopped.
     template <class F>

@@ -35,6 +35,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "Tobrin/tobrin_fields.h"
+
 #if defined(_WIN32)
 #define TOBRIN_C_API
 #else
@@ -66,63 +68,23 @@ TOBRIN_C_API const char* tobrin_status_string(TobrinStatus status);
 
 /* ---- records */
 
-/* Parameters of an aerodyne (a rigid body on three or four gear legs). */
+/* The record fields, each with its unit, bounds and doc, are listed once in
+ * Tobrin/tobrin_fields.h; each struct holds its lists' fields in their order,
+ * one member per field (`c_type name c_dims;`, e.g. double
+ * moment_of_inertia[3], double power_table[4][3], int32_t gear_type). */
+#define TOBRIN_C_RECORD_MEMBER(c_type, name, c_dims, cpp_member, unit, min, max, doc) c_type name c_dims;
+
+/* Parameters of an aerodyne (a rigid body on three or four gear legs):
+ * mass, inertia, gear geometry. */
 typedef struct TobrinAerodyneInit {
-    double empty_mass;            /* kg, before fuel and payload */
-    double max_mass;              /* kg; only sizes the gear springs */
-    double mass_center_x;         /* mass centre along body x, m */
-    double mass_center_y;         /* mass centre along body y, m */
-    double moment_of_inertia[3];  /* about body x, y, z, kg m^2 */
-    double main_gear_pos_l[3];    /* main wheel contact, strut extended, body axes, m; legs at z = -|z| and +|z| */
-    double support_gear_pos_l[3]; /* support wheel contact, body axes, m; |z| > 0.5 makes a pair */
-    double main_strut_length;     /* stroke of each main leg, m */
-    double support_strut_length;  /* stroke of each support leg, m */
-    int32_t gear_type;            /* 0 skids, 1 wheels on the main legs, 2 wheels on all legs */
+    TOBRIN_AERODYNE_INIT_FIELDS(TOBRIN_C_RECORD_MEMBER)
 } TobrinAerodyneInit;
 
-/* Parameters of a helicopter: the aerodyne's, then rotor, engine, airframe and
- * the helicopter's own. */
+/* Parameters of a helicopter: the aerodyne's fields, then rotor, engine (every
+ * engine is built from this one record), airframe and the helicopter's own. */
 typedef struct TobrinHelicopterInit {
-    /* aerodyne */
-    double empty_mass;
-    double max_mass;
-    double mass_center_x;
-    double mass_center_y;
-    double moment_of_inertia[3];
-    double main_gear_pos_l[3];
-    double support_gear_pos_l[3];
-    double main_strut_length;
-    double support_strut_length;
-    int32_t gear_type;
-    /* rotor */
-    int32_t blades_num;    /* number of blades, 0..100 (else TOBRIN_ERROR_INVALID) */
-    double diam;           /* rotor diameter, m */
-    double rpm;            /* nominal speed, rev/min; negative turns the other way */
-    double rotor_inertia;  /* about the shaft, kg m^2 */
-    double engine_inertia; /* added per engaged engine, kg m^2 */
-    double blade_chord;    /* m */
-    double thrust_factor;  /* scales the blade lift */
-    /* engine (every engine is built from this one record) */
-    double power_limit[3];    /* kW; [1] caps the power available */
-    double power_table[4][3]; /* (a, b, c) of P(h) = a h^2 + b h + c, kW over km, at 243, 258, 288, 318 K */
-    double fuel_coef[3];      /* sfc(P) = f0 P^2 + f1 P + f2, kg/kWh over kW */
-    double rpm_coef[3];       /* relative speed over relative power, n(p) = r0 p^2 + r1 p + r2 */
-    double rpm_power_divisor; /* the relative power is at least the relative speed divided by this */
-    /* airframe */
-    double drag_coef0;         /* drag coefficient, airflow along body x */
-    double drag_coef90;        /* drag coefficient, airflow across body x */
-    double drag_area;          /* m^2 */
-    double tail_pos_l[3];      /* tail surfaces' point, body axes, m */
-    double h_stab_lift_factor; /* stabiliser: factor on sin(angle of attack) */
-    double v_stab_side_factor; /* fin: factor on sin(sideslip) */
-    double h_stab_area;        /* m^2 */
-    double v_stab_area;        /* m^2 */
-    /* helicopter */
-    int32_t rotor_scheme; /* 0 tail rotor, 1 balanced (no tail rotor), 2 tandem */
-    double rotor_pos_x;   /* main rotor hub, body x, m */
-    double rotor_pos_y;   /* main rotor hub, body y, m */
-    uint32_t engines_num; /* engines, 0..64 (else TOBRIN_ERROR_INVALID) */
-    double apu_rpm_delay; /* s from start() until the APU spins up */
+    TOBRIN_AERODYNE_INIT_FIELDS(TOBRIN_C_RECORD_MEMBER)
+    TOBRIN_HELICOPTER_INIT_FIELDS(TOBRIN_C_RECORD_MEMBER)
 } TobrinHelicopterInit;
 
 /* The library's defaults (a 10 t aerodyne; a 7 t twin-engined helicopter). */
@@ -160,10 +122,12 @@ TOBRIN_C_API TobrinStatus tobrin_helicopter_copy(const TobrinHelicopter* model, 
 TOBRIN_C_API void tobrin_helicopter_destroy(TobrinHelicopter* model);
 /* Re-initialises the whole helicopter from a record. */
 TOBRIN_C_API TobrinStatus tobrin_helicopter_reinit(TobrinHelicopter* model, const TobrinHelicopterInit* init);
-/* The helicopter as an aerodyne, for the tobrin_aerodyne_* functions (NULL for NULL). */
+/* The helicopter as an aerodyne, for the tobrin_aerodyne_* functions (NULL for
+ * NULL; NULL and TOBRIN_ERROR_INVALID for a handle that is no helicopter). */
 TOBRIN_C_API TobrinAerodyne* tobrin_helicopter_as_aerodyne(TobrinHelicopter* model);
 TOBRIN_C_API const TobrinAerodyne* tobrin_helicopter_as_const_aerodyne(const TobrinHelicopter* model);
-/* The aerodyne as a helicopter if it is one, else NULL. */
+/* The aerodyne as a helicopter if it is one, else NULL (a handle that is no
+ * model at all also records TOBRIN_ERROR_INVALID). */
 TOBRIN_C_API TobrinHelicopter* tobrin_aerodyne_as_helicopter(TobrinAerodyne* model);
 
 /* ---- the atmosphere a model reads (see the atmosphere section below)
@@ -218,7 +182,8 @@ TOBRIN_C_API int tobrin_aerodyne_get_freeze(const TobrinAerodyne* model);
 /* Adds mass kg (negative removes) at point_l (body axes, m); (99999.9, 99999.9,
  * 99999.9) means the current mass centre. */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_payload(TobrinAerodyne* model, double mass, const double point_l[3]);
-TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_fuel(TobrinAerodyne* model, double fuel);   /* kg, negative gives 0 */
+/* kg on board, limited to 0..1e6 (AIAerodyneFM::kMaxFuel; negative gives 0); NaN is ignored */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_fuel(TobrinAerodyne* model, double fuel);
 TOBRIN_C_API double tobrin_aerodyne_get_fuel(const TobrinAerodyne* model);                /* kg */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_stick_x(TobrinAerodyne* model, double x);   /* -1..1, + nose up */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_set_stick_z(TobrinAerodyne* model, double z);   /* -1..1, + to the right */
@@ -273,22 +238,16 @@ TOBRIN_C_API int tobrin_aerodyne_is_ground_mobility(const TobrinAerodyne* model)
 
 /* ---- read-outs of the parts (a snapshot as of the call) */
 
+/* The read-outs' fields are listed in Tobrin/tobrin_fields.h too, with
+ * their units and docs; methods only Python has are left out here. Flags
+ * are int (0 or 1). */
+#define TOBRIN_C_STATE_MEMBER(c_type, name, c_dims, cpp_getter, py_method, unit, doc) c_type name c_dims;
+#define TOBRIN_C_PYTHON_ONLY(cpp_getter, py_method, unit, doc)
+
 /* One landing-gear leg. */
 typedef struct TobrinGearPostState {
-    int present;                 /* 0: the aircraft has no such leg, the rest is zero */
-    int contact;                 /* the wheel or skid touched the ground in the last step */
-    double normal_force;         /* strut force along the ground normal, N, >= 0; 0 in the air */
-    double force_l[3];           /* whole contact force (strut and friction), body axes, N, at strut_top_l */
-    double pos_l[3];             /* wheel contact point, strut extended, body axes, m */
-    double strut_top_l[3];       /* upper strut end, body axes, m */
-    double strut_compression;    /* 0 extended .. 1 bottomed */
-    double relative_yaw;         /* wheel yaw as a fraction of its limit, -1..1, + to the left */
-    double wheel_rotation_phase; /* fraction of a wheel turn, 0..1 */
-    double wheel_radius;         /* m; 0 or less: a skid */
-    double wheel_speed;          /* rim speed, m/s, + rolling forwards */
-    double wheel_integrity;      /* 1 intact, < 0.51 flat, 0 lost */
-    int wheel_brake;             /* the brake is applied */
-    int static_hold;             /* the tyre is held by static friction */
+    int present; /* 0: the aircraft has no such leg, the rest is zero */
+    TOBRIN_GEAR_POST_STATE_FIELDS(TOBRIN_C_STATE_MEMBER, TOBRIN_C_PYTHON_ONLY)
 } TobrinGearPostState;
 
 /* Leg 0 support (of a pair the one at z = -|z|), 1 left main, 2 right main, 3
@@ -303,35 +262,20 @@ TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_last_force_w(const TobrinAerodyne*
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_get_last_moment_l(const TobrinAerodyne* model, double out[3]);
 TOBRIN_C_API double tobrin_aerodyne_get_mass(const TobrinAerodyne* model); /* kg, fuel and payload included */
 
+/* The main rotor system. */
 typedef struct TobrinRotorState {
-    double thrust;        /* along the shaft, N, + up (per rotor in tandem) */
-    double flow_velocity; /* induced velocity, m/s, signed like the thrust */
-    double omega;         /* rad/s, >= 0 */
-    double relative_rpm;  /* 1 nominal */
-    double torque;        /* aerodynamic torque about the shaft, N m, + resists the rotation */
-    double pitch;         /* collective blade pitch, rad */
-    double shaft_power;   /* W delivered to the shaft */
-    int brake;            /* the rotor brake is applied */
-    int blades_num;
-    double diam; /* m */
+    TOBRIN_ROTOR_STATE_FIELDS(TOBRIN_C_STATE_MEMBER, TOBRIN_C_PYTHON_ONLY)
 } TobrinRotorState;
 
+/* One engine. */
 typedef struct TobrinEngineState {
-    int present;              /* 0: no engine with that index */
-    double power;             /* delivered shaft power, W */
-    double fuel_flow;         /* kg/s */
-    double relative_rpm;      /* gas-generator speed, 1 nominal */
-    int32_t mode;             /* 0 stopped, 1 running (governed), 2 starting */
-    int failed;               /* held stopped */
-    int running;              /* delivered power in the last step */
-    double throttle;          /* power lever, 0..1 */
-    double table_temperature; /* air temperature the power curve was last worked out for, K */
+    int present; /* 0: no engine with that index, the rest is zero */
+    TOBRIN_ENGINE_STATE_FIELDS(TOBRIN_C_STATE_MEMBER, TOBRIN_C_PYTHON_ONLY)
 } TobrinEngineState;
 
+/* The airframe aerodynamics. */
 typedef struct TobrinAirframeState {
-    double force_l[3];  /* at the mass centre, body axes, N */
-    double moment_l[3]; /* about the mass centre, body axes, N m */
-    double wind_l[3];   /* wind at the body, body axes, m/s */
+    TOBRIN_AIRFRAME_STATE_FIELDS(TOBRIN_C_STATE_MEMBER, TOBRIN_C_PYTHON_ONLY)
 } TobrinAirframeState;
 
 TOBRIN_C_API TobrinStatus tobrin_helicopter_get_rotor(const TobrinHelicopter* model, TobrinRotorState* out);
@@ -391,11 +335,17 @@ TOBRIN_C_API TobrinStatus tobrin_helicopter_restore_state(TobrinHelicopter* mode
  * pointed at another (tobrin_aerodyne_set_atmosphere). Changes reach every
  * model that reads it at once; not while another thread steps such a model. */
 
-/* Temperature difference from the standard day, K (+15 for ISA+15). */
-TOBRIN_C_API void tobrin_atmosphere_set_temperature_offset(double kelvin);
-/* Constant wind, world axes, m/s, the way the air moves. */
+/* Each setter refuses a NaN or an infinity with TOBRIN_ERROR_INVALID and
+ * changes nothing; finite values are limited as said. */
+/* Temperature difference from the standard day, K (+15 for ISA+15), limited to +-100 K. */
+TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_temperature_offset(double kelvin);
+/* Constant wind, world axes, m/s, the way the air moves; a speed above 100 m/s
+ * is limited to it in the same direction. */
 TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_wind(const double wind_w[3]);
-/* Wind growing with height above ground: wind_w (h / reference_height)^exponent. */
+/* Wind growing with height above ground: wind_w (h / reference_height)^exponent,
+ * never faster than 100 m/s; wind_w limited as above, reference_height (m) not
+ * positive gives 10, above 10000 gives 10000; exponent not positive gives 0,
+ * above 1 gives 1. */
 TOBRIN_C_API TobrinStatus tobrin_atmosphere_set_wind_profile(const double wind_w[3], double reference_height,
                                                              double exponent);
 /* Pressure (Pa), temperature (K), speed of sound (m/s) and density (kg/m^3) at a
@@ -407,9 +357,10 @@ TOBRIN_C_API TobrinStatus tobrin_atmosphere_get_air_state(const double point_w[3
  * temperature offset and wind, for models pointed at them with
  * tobrin_aerodyne_set_atmosphere (a cold day for one group, a gusty one for
  * another). The *_of functions are the ones above on a given atmosphere;
- * tobrin_atmosphere_builtin() is the one they change. A non-finite value is
- * refused with TOBRIN_ERROR_INVALID. Not while a model that reads the
- * atmosphere is stepped on another thread. */
+ * tobrin_atmosphere_builtin() is the one those change. As there, a
+ * non-finite value is refused with TOBRIN_ERROR_INVALID and the rest is
+ * limited. Not while a model that reads the atmosphere is stepped on another
+ * thread. */
 
 /* A new standard atmosphere: standard day, no wind. */
 TOBRIN_C_API TobrinStatus tobrin_atmosphere_create(TobrinAtmosphere** out);
@@ -461,7 +412,7 @@ TOBRIN_C_API size_t tobrin_aerodyne_fleet_size(const TobrinAerodyneFleet* fleet)
 TOBRIN_C_API TobrinHelicopter* tobrin_helicopter_fleet_model(TobrinHelicopterFleet* fleet, size_t i);
 TOBRIN_C_API TobrinAerodyne* tobrin_aerodyne_fleet_model(TobrinAerodyneFleet* fleet, size_t i);
 
-/* helicopter fleets; fuel: n values, kg */
+/* helicopter fleets; fuel: n values, kg, each as tobrin_aerodyne_set_fuel takes it */
 TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_set_fuel(TobrinHelicopterFleet* fleet, const double* fuel);
 /* positions 3n, m (NULL: where each is); yaws n, rad (NULL: 0); velocities 3n, m/s (NULL: at rest) */
 TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_init_hot_start(TobrinHelicopterFleet* fleet, const double* positions,
@@ -482,7 +433,7 @@ TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_positions(const TobrinHelicopt
 TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_velocities(const TobrinHelicopterFleet* fleet, double* out);
 TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_attitudes(const TobrinHelicopterFleet* fleet, double* out);
 
-/* aerodyne fleets; fuel: n values, kg */
+/* aerodyne fleets; fuel: n values, kg, each as tobrin_aerodyne_set_fuel takes it */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_set_fuel(TobrinAerodyneFleet* fleet, const double* fuel);
 /* positions 3n, m (NULL: where each is); yaws n, rad (NULL: 0); velocities 3n, m/s (NULL: at rest) */
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_init_hot_start(TobrinAerodyneFleet* fleet, const double* positions,

@@ -29,33 +29,37 @@ public:
                                             double heightAboveGround) const override;
     int getSurfaceCategory(Math::Vector<3, double> point) const override;
 
+    // Every setter refuses a NaN or an infinity in what it is given: it
+    // returns false and changes nothing, since one such value would reach
+    // every model that reads this air. Finite values are limited as each
+    // setter says, and it returns true.
+    static constexpr double kMaxTemperatureOffset = 100.0;  // K
+    // m/s: the speed of the wind given, and of the wind any query returns
+    // (a profile grows with height), above the strongest gusts measured.
+    static constexpr double kMaxWind = 100.0;
+    static constexpr double kMaxReferenceHeight = 10000.0;  // m
+    static constexpr double kMaxProfileExponent = 1.0;      // a wind growing linearly with height
+
     // Temperature difference from the standard day, K (e.g. +15 for ISA+15).
-    // Limited to +-100 K (a NaN is ignored), so that the air is never at or
+    // Limited to +-kMaxTemperatureOffset, so that the air is never at or
     // below absolute zero.
-    void setTemperatureOffset(double dT) {
-        if (dT == dT)
-            temperatureOffset_ = dT < 100.0 ? (dT > -100.0 ? dT : -100.0) : 100.0;
-    }
+    bool setTemperatureOffset(double dT);
     double getTemperatureOffset() const { return temperatureOffset_; }
 
     // Constant wind, world axes, m/s (what blows at every height), the way
-    // the air moves: (0, 0, 4) blows toward +z.
-    void setWind(const Math::Vector<3, double>& wind_w) {
-        wind_ = wind_w;
-        windProfile_ = false;
-    }
+    // the air moves: (0, 0, 4) blows toward +z. A speed beyond kMaxWind is
+    // limited to it in the same direction.
+    bool setWind(const Math::Vector<3, double>& wind_w);
     // Wind growing with height above ground by the power law
-    // w(h) = wind_w * (h / referenceHeight)^exponent, zero at and below the ground.
-    // A typical open-terrain exponent is 1/7 with a 10 m reference height. A
-    // reference height that is not positive falls back to 10 m; an exponent
-    // that is not positive gives wind_w at every height above the ground (a
-    // negative one would make the wind grow without bound toward the ground).
-    void setWindProfile(const Math::Vector<3, double>& wind_w, double referenceHeight, double exponent) {
-        wind_ = wind_w;
-        windProfile_ = true;
-        referenceHeight_ = referenceHeight > 0.0 ? referenceHeight : 10.0;
-        profileExponent_ = exponent > 0.0 ? exponent : 0.0;
-    }
+    // w(h) = wind_w * (h / referenceHeight)^exponent, zero at and below the
+    // ground, no faster than kMaxWind. A typical open-terrain exponent is 1/7
+    // with a 10 m reference height. wind_w is limited as by setWind; a
+    // reference height that is not positive falls back to 10 m, one above
+    // kMaxReferenceHeight is limited to it; an exponent that is not positive
+    // gives wind_w at every height above the ground (a negative one would
+    // make the wind grow without bound toward the ground), one above
+    // kMaxProfileExponent is limited to it.
+    bool setWindProfile(const Math::Vector<3, double>& wind_w, double referenceHeight, double exponent);
     Math::Vector<3, double> getWind() const { return wind_; }
 
     void setSurfaceCategory(int category) { surfaceCategory_ = category; }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Halvek/Elementary.h"
 #include "Tobrin/AIHelicopterFM.h"
 #include "Tobrin/AttitudeMatrix.h"
 #include "kernel/Kernel.h"
@@ -117,11 +118,11 @@ TOBRIN_STAGE void Kernel::stepRotor(AIHelicopterFM& h, double shaftPower, int en
         phase -= kTwoPi;
         // More than a turn in one step: only a rotor far beyond its speed.
         if (phase >= kTwoPi)
-            phase = std::fmod(phase, kTwoPi);
+            phase = Portable::fmod(phase, kTwoPi);
     } else if (phase < 0.0) {
         phase += kTwoPi;
         if (phase < 0.0)
-            phase = std::fmod(phase, kTwoPi) + kTwoPi;
+            phase = Portable::fmod(phase, kTwoPi) + kTwoPi;
         if (phase >= kTwoPi)
             phase = 0.0;
     }
@@ -202,7 +203,14 @@ TOBRIN_STAGE void Kernel::stepAirframeAndTail(AIHelicopterFM& h, double dt, bool
     h.airplane->applyForce();
     if (h.tailGearPost && !h.airplane->tailBroken) {
         AIHelicopterFM::stepPost(*h.tailGearPost, dt);
-        h.tailGearPost->applyForces();
+        // A buried body comes out as a whole (the aerodyne's step); a skid in
+        // the air has nothing to hand over either way.
+        if (!h.tailGearPost->contactFlag || !h.buried()) {
+            h.tailGearPost->applyForces();
+        } else {
+            h.tailGearPost->force_l = Vec();
+            h.tailGearPost->normalForce = 0.0;
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Halvek/Elementary.h"
+
 namespace Karvex {
 
 void calcAnglesOfAttackAndSlipByVector3D(Math::Vector<3, double> v, double* angleOfAttack, double* angleOfSlip) {
@@ -12,9 +14,9 @@ void calcAnglesOfAttackAndSlipByVector3D(Math::Vector<3, double> v, double* angl
         *angleOfSlip = 0.0;
         return;
     }
-    *angleOfAttack = std::atan2(-v.y, v.x);
+    *angleOfAttack = Portable::atan2(-v.y, v.x);
     // Clamp against rounding just past +-1, which asin would turn into NaN.
-    *angleOfSlip = std::asin(std::max(-1.0, std::min(1.0, v.z / len)));
+    *angleOfSlip = Portable::asin(std::max(-1.0, std::min(1.0, v.z / len)));
 }
 
 void calcSolidAzimuthAndSolidAngleOfAttackByVector3D(Math::Vector<3, double> v, double* azimuth, double* solidAngle) {
@@ -24,7 +26,7 @@ void calcSolidAzimuthAndSolidAngleOfAttackByVector3D(Math::Vector<3, double> v, 
         *solidAngle = 0.0;
         return;
     }
-    *azimuth = std::atan2(-v.y, v.z);
+    *azimuth = Portable::atan2(-v.y, v.z);
     *solidAngle = calcSolidAngleOfAttackByVector3D(v);
 }
 
@@ -32,7 +34,7 @@ double calcSolidAngleOfAttackByVector3D(Math::Vector<3, double> v) {
     const double len = Math::length(v);
     if (!(len > 0.0))
         return 0.0;
-    return std::acos(std::max(-1.0, std::min(1.0, v.x / len)));
+    return Portable::acos(std::max(-1.0, std::min(1.0, v.x / len)));
 }
 
 }  // namespace Karvex

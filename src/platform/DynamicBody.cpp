@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Halvek/Elementary.h"
 #include "platform/Validate.h"
 
 namespace Karvex {
@@ -110,9 +111,9 @@ void DynamicBody::init(const DynamicState& s) {
     // Yaw about world y, then pitch about the new z, then roll about body x:
     // q = qy(yaw) * qz(pitch) * qx(roll), the convention of attitudeMatrix.
     const double hy = 0.5 * double(s.yaw), hp = 0.5 * double(s.pitch), hr = 0.5 * double(s.roll);
-    const double cy = std::cos(hy), sy = std::sin(hy);
-    const double cp = std::cos(hp), sp = std::sin(hp);
-    const double cr = std::cos(hr), sr = std::sin(hr);
+    const double cy = Portable::cos(hy), sy = Portable::sin(hy);
+    const double cp = Portable::cos(hp), sp = Portable::sin(hp);
+    const double cr = Portable::cos(hr), sr = Portable::sin(hr);
     double tw, tx, ty, tz;
     qmul(cy, 0, sy, 0, cp, 0, 0, sp, tw, tx, ty, tz);
     qmul(tw, tx, ty, tz, cr, sr, 0, 0, qw_, qx_, qy_, qz_);
@@ -130,15 +131,15 @@ DynamicState DynamicBody::getDynamicState() const {
     // Row 0 is (cos p cos y, sin p, -cos p sin y); row 1.y = cos r cos p,
     // row 2.y = -sin r cos p.
     const double cp = std::sqrt(Rw_.m[0][0] * Rw_.m[0][0] + Rw_.m[0][2] * Rw_.m[0][2]);
-    s.pitch = float(std::atan2(Rw_.m[0][1], cp));
+    s.pitch = float(Portable::atan2(Rw_.m[0][1], cp));
     if (cp > 1e-9) {
-        s.yaw = float(std::atan2(-Rw_.m[0][2], Rw_.m[0][0]));
-        s.roll = float(std::atan2(-Rw_.m[2][1], Rw_.m[1][1]));
+        s.yaw = float(Portable::atan2(-Rw_.m[0][2], Rw_.m[0][0]));
+        s.roll = float(Portable::atan2(-Rw_.m[2][1], Rw_.m[1][1]));
     } else {
         // Nose straight up or down: yaw and roll turn about the same axis and
         // only their sum (or difference) is defined, which row 2 still holds;
         // the rows used above are rounding noise here. Give it all to the yaw.
-        s.yaw = float(std::atan2(Rw_.m[2][0], Rw_.m[2][2]));
+        s.yaw = float(Portable::atan2(Rw_.m[2][0], Rw_.m[2][2]));
         s.roll = 0.0f;
     }
     return s;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Halvek/Elementary.h"
+
 namespace Weather {
 
 namespace {
@@ -49,8 +51,8 @@ double StandardAtmosphere::standardTemperature(double h) {
 double StandardAtmosphere::standardPressure(double h) {
     h = h > kLowest ? h : kLowest;
     const Layer& l = layerOf(h);
-    if (l.L == 0.0) return l.p * std::exp(-kG0 * (h - l.h) / (kR * l.T));
-    return l.p * std::pow((l.T + l.L * (h - l.h)) / l.T, -kG0 / (kR * l.L));
+    if (l.L == 0.0) return l.p * Karvex::Portable::exp(-kG0 * (h - l.h) / (kR * l.T));
+    return l.p * Karvex::Portable::pow((l.T + l.L * (h - l.h)) / l.T, -kG0 / (kR * l.L));
 }
 
 void StandardAtmosphere::getAirTemperature(const Math::Vector<3, double>& point_w, double* pressure,
@@ -69,11 +71,54 @@ void StandardAtmosphere::getAirState(const Math::Vector<3, double>& point_w, dou
     *density = p / (kR * T);
 }
 
+namespace {
+
+// A speed beyond kMaxWind keeps its direction. Within it (the usual case)
+// the vector comes back as it is.
+Math::Vector<3, double> limitedWind(const Math::Vector<3, double>& w) {
+    const double v2 = w.x * w.x + w.y * w.y + w.z * w.z;
+    if (v2 <= StandardAtmosphere::kMaxWind * StandardAtmosphere::kMaxWind) return w;
+    // Scaled first, so that the length of a huge vector cannot overflow.
+    const double big = std::fmax(std::fabs(w.x), std::fmax(std::fabs(w.y), std::fabs(w.z)));
+    const Math::Vector<3, double> u = w / big;
+    return u * (StandardAtmosphere::kMaxWind / std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z));
+}
+
+bool finite(const Math::Vector<3, double>& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+bool StandardAtmosphere::setTemperatureOffset(double dT) {
+    if (!std::isfinite(dT)) return false;
+    const double m = kMaxTemperatureOffset;
+    temperatureOffset_ = dT < m ? (dT > -m ? dT : -m) : m;
+    return true;
+}
+
+bool StandardAtmosphere::setWind(const Math::Vector<3, double>& wind_w) {
+    if (!finite(wind_w)) return false;
+    wind_ = limitedWind(wind_w);
+    windProfile_ = false;
+    return true;
+}
+
+bool StandardAtmosphere::setWindProfile(const Math::Vector<3, double>& wind_w, double referenceHeight,
+                                        double exponent) {
+    if (!finite(wind_w) || !std::isfinite(referenceHeight) || !std::isfinite(exponent)) return false;
+    wind_ = limitedWind(wind_w);
+    windProfile_ = true;
+    referenceHeight_ = referenceHeight > 0.0 ? (referenceHeight < kMaxReferenceHeight ? referenceHeight
+                                                                                       : kMaxReferenceHeight)
+                                             : 10.0;
+    profileExponent_ = exponent > 0.0 ? (exponent < kMaxProfileExponent ? exponent : kMaxProfileExponent) : 0.0;
+    return true;
+}
+
 Math::Vector<3, double> StandardAtmosphere::getWindVelocity(const Math::Vector<3, double>&,
                                                             double heightAboveGround) const {
     if (!windProfile_) return wind_;
     if (!(heightAboveGround > 0.0)) return Math::Vector<3, double>();
-    return wind_ * std::pow(heightAboveGround / referenceHeight_, profileExponent_);
+    return limitedWind(wind_ * Karvex::Portable::pow(heightAboveGround / referenceHeight_, profileExponent_));
 }
 
 int StandardAtmosphere::getSurfaceCategory(Math::Vector<3, double>) const { return surfaceCategory_; }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "Halvek/Elementary.h"
 #include "Tobrin/AIAerodyneFM.h"
 
 namespace TobrinTest {
@@ -13,8 +14,8 @@ namespace TobrinTest {
 inline double restingOriginHeight(const Karvex::Tobrin::AIAerodyneInit& r, double groundHeight) {
     const Math::Vector<3, double>& m = r.mainGearPos_l;
     const Math::Vector<3, double>& s = r.supportGearPos_l;
-    const double pitch = double(std::atan(float((m.y - s.y) / (s.x - m.x))));
-    return groundHeight - (m.x * std::sin(pitch) + m.y * std::cos(pitch));
+    const double pitch = double(Karvex::Portable::atan(float((m.y - s.y) / (s.x - m.x))));
+    return groundHeight - (m.x * Karvex::Portable::sin(pitch) + m.y * Karvex::Portable::cos(pitch));
 }
 
 }  // namespace TobrinTest

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Halvek/Elementary.h"
+
 namespace TobrinSim {
 
 namespace {
 
 constexpr double kGravity = 9.81;
+constexpr double kSeaLevelDensity = 1.225;  // kg/m^3
 
 double clamp(double v, double lo, double hi) { return std::min(hi, std::max(lo, v)); }
 
@@ -28,6 +31,7 @@ FlightState FlightState::of(const Karvex::Tobrin::AIAerodyneFM& a, const Ground&
     s.velocity_l = a.getVelocity_l();
     s.height = s.position.y - g.surfaceAt(s.position).height - restingHeight;
     s.onGround = a.getStrutCompression(1) > 0.02 || a.getStrutCompression(2) > 0.02;
+    s.mass = a.getDynamicBody()->mass;
     return s;
 }
 
@@ -85,14 +89,21 @@ Controls Autopilot::update(const FlightState& s, const Guidance& g, double dt) {
         }
         accFwd = k.accelFromSpeed * eFwd + accelFwdI_ + (ff.x * fwd.x + ff.z * fwd.z);
         accLat = k.accelFromSpeed * eLat + accelLatI_ + (ff.x * right.x + ff.z * right.z);
+        if (k.dragArea > 0.0 && s.mass > 0.0) {
+            // Sea-level air: the scenarios fly low.
+            const double speed = std::sqrt(s.velocity.x * s.velocity.x + s.velocity.z * s.velocity.z);
+            const double perSpeed = 0.5 * kSeaLevelDensity * k.dragArea * speed / s.mass;
+            accFwd += perSpeed * (s.velocity.x * fwd.x + s.velocity.z * fwd.z);
+            accLat += perSpeed * (s.velocity.x * right.x + s.velocity.z * right.z);
+        }
         const double n = std::sqrt(accFwd * accFwd + accLat * accLat);
         if (n > g.maxAccel) {
             accFwd *= g.maxAccel / n;
             accLat *= g.maxAccel / n;
         }
     }
-    pitchCmd_ = clamp(k.pitchTrim - std::atan(accFwd / kGravity), k.minPitch, k.maxPitch);
-    rollCmd_ = clamp(std::atan(accLat / kGravity), -k.maxRoll, k.maxRoll);
+    pitchCmd_ = clamp(k.pitchTrim - Karvex::Portable::atan(accFwd / kGravity), k.minPitch, k.maxPitch);
+    rollCmd_ = clamp(Karvex::Portable::atan(accLat / kGravity), -k.maxRoll, k.maxRoll);
 
     // Attitude -> stick. Body rate z is the pitch rate, x the roll rate.
     const double ePitch = pitchCmd_ - s.pitch, eRoll = rollCmd_ - s.roll;

@@ -29,6 +29,7 @@ struct FlightState {
     Vec velocity_l;         // velocity in body axes, m/s (the air is taken as still)
     double height = 0.0;    // gear height above the surface under the aircraft, m
     bool onGround = false;  // a main wheel carries load
+    double mass = 0.0;      // kg, fuel and payload included
 
     // restingHeight: height of the body origin over level ground when the
     // aircraft stands on extended struts (restingOriginHeight of its record).
@@ -96,6 +97,18 @@ public:
         double maxYawRate = 0.35;              // rad/s
         double pedalPerYawRate = 2.5;          // pedal per rad/s of yaw-rate error
         double pedalIntegral = 0.8;            // pedal per rad of accumulated yaw-rate error
+        // The airframe's drag area along body x (drag coefficient times its
+        // reference area), m^2: the pilot adds the deceleration the drag
+        // gives the aircraft's mass to the acceleration it asks for, so that
+        // an airframe of any drag per tonne holds its speed. 0: none.
+        double dragArea = 0.0;
+
+        // The gains for an aircraft: what its record says of its airframe.
+        static Gains forRecord(const Karvex::Tobrin::AIHelicopterInit& r) {
+            Gains g;
+            g.dragArea = r.dragCoef0 * r.dragArea;
+            return g;
+        }
     };
 
     Autopilot() = default;

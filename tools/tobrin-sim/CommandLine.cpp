@@ -134,6 +134,10 @@ void addScenarioOptions(CLI::App& app, Args& a) {
                    "start the scenario's pilot from the aircraft in a snapshot FILE (one --save-state wrote) "
                    "instead of the scenario's own start")
         ->type_name("FILE");
+    app.add_option("--aircraft", s.aircraft,
+                   "fly the aircraft FILE describes (tobrin-aircraft/1: a helicopter's for the helicopter scenarios, "
+                   "an aerodyne's for taxi), with its tanks filled to its fuel_capacity where it gives one")
+        ->type_name("FILE");
     addViewerOptions(app, a, true);
     addCommonOptions(app, a);
 }
@@ -223,6 +227,11 @@ int parseCommandLine(int argc, char** argv, Args& a) {
         "keeps in real time");
     addFleetOptions(*fleet, a);
     commands.push_back(fleet);
+    CLI::App* check = app.add_subcommand(
+        "aircraft", "checks an aircraft file and prints what it describes: masses, rotor, disc loading, tip speed, "
+                    "installed power and an estimate of the hover power (exit status 2 if the file is refused)");
+    check->add_option("FILE", a.aircraftFile, "the aircraft file (tobrin-aircraft/1)")->required();
+    commands.push_back(check);
     for (CLI::App* c : commands)
         c->footer(exitStatus);
     app.footer("With no scenario named, ground-start runs with the options above.\n" + exitStatus);

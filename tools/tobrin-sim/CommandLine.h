@@ -19,11 +19,13 @@ struct ScenarioArgs {
     std::string saveState;  // snapshot of the aircraft to write, or empty
     double at = -1.0;       // with saveState: at the first frame at or past this many seconds
     std::string loadState;  // snapshot the aircraft starts from, or empty
+    std::string aircraft;  // aircraft file flown in place of the default, or empty
 };
 
 // What the command line asks for.
 struct Args {
-    std::string scenario = "ground-start";  // a scenario's name, or "fleet"
+    std::string scenario = "ground-start";  // a scenario's name, "fleet" or "aircraft"
+    std::string aircraftFile;               // the file "aircraft" checks
     bool quiet = false;                     // no progress lines
     ScenarioArgs run;                       // when scenario is not "fleet"
     FleetOptions fleet;                     // when it is

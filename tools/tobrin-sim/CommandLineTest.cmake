@@ -170,6 +170,23 @@ expect(2 "--load-state ${WORK}/taxi.tbst: snapshot of an aerodyne cannot be rest
        --quiet --load-state ${WORK}/taxi.tbst)
 expect(2 "--load-state ${WORK}/taxi.csv: not a Tobrin snapshot" taxi --quiet --load-state ${WORK}/taxi.csv)
 expect(2 "cannot read the snapshot /nonexistent-dir/x.tbst" taxi --quiet --load-state /nonexistent-dir/x.tbst)
+# Aircraft files: the summary's figures by hand for the default twin (disc
+# 162.9 m^2, 117.7 kN: 722.8 N/m^2; ideal induced power 2022 kW, over a
+# figure of merit of 0.7: 2889 kW; tip 300 rpm at 7.2 m: 226.2 m/s), a
+# refused file exits 2 with the reader's message, a scenario flies a file.
+file(WRITE ${WORK}/heli.json "{\"format\": \"tobrin-aircraft/1\", \"kind\": \"helicopter\", \"name\": \"test twin\",\n \"fuel_capacity\": 700}\n")
+file(WRITE ${WORK}/aero.json "{\"format\": \"tobrin-aircraft/1\", \"kind\": \"aerodyne\"}\n")
+file(WRITE ${WORK}/bad.json "{\"format\": \"tobrin-aircraft/1\", \"kind\": \"helicopter\",\n \"blade_num\": 4}\n")
+expect(0 "helicopter: test twin.*fuel capacity +700.0 kg.*tip speed +226.2 m/s.*disc loading +722.8 N/m\\^2.*installed power +3340 kW.*hover power \\(OGE\\) +2889 kW.*figure of merit 0.70"
+       aircraft ${WORK}/heli.json)
+expect(0 "aerodyne: \\(no name\\).*empty mass +10000.0 kg" aircraft ${WORK}/aero.json)
+expect(2 "bad.json:2:2: blade_num: unknown field \\(did you mean blades_num\\?\\)" aircraft ${WORK}/bad.json)
+expect(2 "missing.json: cannot be opened" aircraft ${WORK}/missing.json)
+expect(2 "FILE is required" aircraft)
+expect(2 "bad.json:2:2: blade_num: unknown field" damage --quiet --aircraft ${WORK}/bad.json)
+expect(2 "heli.json:1:41: kind: the file describes a helicopter, read here as an aerodyne" taxi --aircraft ${WORK}/heli.json)
+expect(0 "taxi: passed" taxi --quiet --aircraft ${WORK}/aero.json)
+expect(0 "damage: passed" damage --quiet --aircraft ${WORK}/heli.json)
 
 # A stream to a port where nobody listens yet runs as one that is watched.
 expect(0 "taxi: passed.*fgfs: 3 packets sent to 127.0.0.1:9" taxi --quiet --fgfs 127.0.0.1:9 --speed 1000)

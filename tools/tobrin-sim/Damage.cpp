@@ -1,10 +1,11 @@
 
 
 // damage: a helicopter hovers at 40 m; the host reports a lost blade
-// (structure element 64), and the rotor, one sixth weaker, shakes the body
-// with a force that turns with it; ten seconds later the tail rotor goes
-// (element 55): the main rotor's torque is no longer balanced and the
-// fuselage turns. The pilot keeps it upright and lets it down; on the ground
+// (structure element 64), and the rotor, one blade weaker (a sixth of the
+// default's six), shakes the body with a force that turns with it; ten
+// seconds later the tail goes (element 55): behind a tail rotor the main
+// rotor's torque is no longer balanced and the fuselage turns (tandem rotors
+// balance each other and fly on). The pilot keeps it upright and lets it down; on the ground
 // the engines are shut off.
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ public:
 
     void setUp(const RunConfig& cfg) override {
         quick_ = cfg.quick;
-        heli_.setFuel(800.0);
+        heli_.setFuel(useAircraft(cfg, 800.0));
         heli_.initAirStart(Vec(0.0, restingHeight_ + kHoverHeight, 0.0), Vec(), 0.0f, 0.0f, 0.0f);
         heli_.setThrottle(autopilot_.gains().collectiveTrim);
         ground_->report(heli_);
@@ -75,9 +76,13 @@ public:
                     abort("the damaged helicopter never came down");
                 }
                 break;
-            case Stage::Down:
-                if (inPhase > (quick_ ? 8.0 : 20.0)) return false;
+            case Stage::Down: {
+                // A fuselage that came down spinning may bounce about on its
+                // gear for a while: the run ends once it is at rest, or 40 s on.
+                const bool still = s.height < 0.5 && Math::length(s.velocity) < 0.3 && std::fabs(s.rate_l.y) < 0.2;
+                if (inPhase > (quick_ ? 8.0 : 20.0) && (still || inPhase > 40.0)) return false;
                 break;
+            }
         }
         fly(s, dt);
         return true;
@@ -113,15 +118,22 @@ public:
             {"finalHeight", state().height, "m"},
         };
         char b[200];
-        if (std::fabs(heli_.getRotorIF() - 5.0 / 6.0) > 1e-9) {
-            std::snprintf(b, sizeof b, "the rotor integrity is %.3f after one lost blade, not 5/6", heli_.getRotorIF());
+        const int blades = heli_.getRotor()->getBladesNum();
+        const double expectedIF = double(blades - 1) / double(blades);
+        if (std::fabs(heli_.getRotorIF() - expectedIF) > 1e-9) {
+            std::snprintf(b, sizeof b, "the rotor integrity is %.3f after one lost blade of %d, not %.3f",
+                          heli_.getRotorIF(), blades, expectedIF);
             out.failures.push_back(b);
         }
-        if (!heli_.getTailBroken()) out.failures.push_back("the tail is not reported broken");
-        if (maxYawRate_ * kDeg < 20.0) {
-            std::snprintf(b, sizeof b, "the fuselage did not turn after the tail loss (%.1f deg/s)",
-                          maxYawRate_ * kDeg);
-            out.failures.push_back(b);
+        // Only a tail rotor balances a torque: losing it sets the fuselage
+        // turning. Tandem rotors balance each other and lose nothing with the tail.
+        if (record_.rotorScheme == Karvex::Tobrin::RotorSchemeTailRotor) {
+            if (!heli_.getTailBroken()) out.failures.push_back("the tail is not reported broken");
+            if (maxYawRate_ * kDeg < 20.0) {
+                std::snprintf(b, sizeof b, "the fuselage did not turn after the tail loss (%.1f deg/s)",
+                              maxYawRate_ * kDeg);
+                out.failures.push_back(b);
+            }
         }
         if (onGround_ < 0.0) out.failures.push_back("the helicopter did not come down");
         if (maxBank_ * kDeg > 60.0) {

@@ -39,7 +39,7 @@ public:
         ship().advance(0.0);
         // In the air 80 m astern of the spot, over the sea, keeping station with the ship.
         const Vec p = ship().deckPoint(kSpotForward - 80.0, 0.0);
-        heli_.setFuel(800.0);
+        heli_.setFuel(useAircraft(cfg, 800.0));
         heli_.initAirStart(Vec(p.x, kDeckHeight + kApproachHeight + restingHeight_, p.z),
                            ship().deckPointVelocity(kSpotForward - 80.0, 0.0), float(ship().yaw()), 0.0f, 0.0f);
         heli_.setThrottle(autopilot_.gains().collectiveTrim);

@@ -18,12 +18,14 @@ Surface Runway::surfaceAt(const Vec&) const {
 SlopedPad::SlopedPad(double height, double slopeAngle, double downhillYaw)
     : height_(height), slope_(slopeAngle), downhill_(headingVector(downhillYaw)) {
     // The normal leans toward the downhill side.
-    normal_ = Vec(downhill_.x * std::sin(slope_), std::cos(slope_), downhill_.z * std::sin(slope_));
+    normal_ = Vec(downhill_.x * Karvex::Portable::sin(slope_), Karvex::Portable::cos(slope_),
+                  downhill_.z * Karvex::Portable::sin(slope_));
 }
 
 Surface SlopedPad::surfaceAt(const Vec& p) const {
     Surface s;
-    s.height = height_ - std::tan(slope_) * (p.x * downhill_.x + p.z * downhill_.z);
+    s.height = height_ - (Karvex::Portable::sin(slope_) / Karvex::Portable::cos(slope_)) *
+                             (p.x * downhill_.x + p.z * downhill_.z);
     s.normal = normal_;
     return s;
 }
@@ -42,7 +44,8 @@ void ShipDeck::advance(double t) {
         center_ = start_ + headingVector(yaw0_) * (speed_ * t);
     } else {
         const double r = speed_ / yawRate_;
-        center_ = start_ + Vec(r * (std::sin(yaw_) - std::sin(yaw0_)), 0.0, r * (std::cos(yaw_) - std::cos(yaw0_)));
+        center_ = start_ + Vec(r * (Karvex::Portable::sin(yaw_) - Karvex::Portable::sin(yaw0_)), 0.0,
+                               r * (Karvex::Portable::cos(yaw_) - Karvex::Portable::cos(yaw0_)));
     }
     center_.y = height_;
 }

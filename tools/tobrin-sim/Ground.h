@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "Halvek/Elementary.h"
 #include "Math/Vector.h"
 #include "Tobrin/AIAerodyneFM.h"
 
@@ -24,13 +25,13 @@ namespace TobrinSim {
 using Vec = Math::Vector<3, double>;
 
 // Horizontal unit vector of a heading (rad), world axes.
-inline Vec headingVector(double yaw) { return Vec(std::cos(yaw), 0.0, -std::sin(yaw)); }
+inline Vec headingVector(double yaw) { return Vec(Karvex::Portable::cos(yaw), 0.0, -Karvex::Portable::sin(yaw)); }
 // The horizontal unit vector 90 deg to the right of that heading.
-inline Vec rightOfHeading(double yaw) { return Vec(std::sin(yaw), 0.0, std::cos(yaw)); }
+inline Vec rightOfHeading(double yaw) { return Vec(Karvex::Portable::sin(yaw), 0.0, Karvex::Portable::cos(yaw)); }
 // target - yaw wrapped into [-pi, pi): how far to turn, + to the left.
 inline double headingError(double target, double yaw) {
     constexpr double pi = 3.14159265358979323846;
-    double e = std::fmod(target - yaw + pi, 2.0 * pi);
+    double e = Karvex::Portable::fmod(target - yaw + pi, 2.0 * pi);
     if (e < 0.0) e += 2.0 * pi;
     return e - pi;
 }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
+#include "Halvek/Elementary.h"
 #include "HelicopterScenario.h"
 #include "Scenarios.h"
 
@@ -26,7 +28,7 @@ public:
 
     void setUp(const RunConfig& cfg) override {
         quick_ = cfg.quick;
-        heli_.setFuel(800.0);
+        heli_.setFuel(useAircraft(cfg, 800.0));
         heli_.initColdStart(Vec(0.0, restingHeight_, 0.0), 0.0f, Vec());
         ground_->report(heli_);
         setBrakes(true);
@@ -50,27 +52,36 @@ public:
                 break;
             case Stage::Apu:
                 // The sequence releases the rotor brake and starts engine 1 after 65 s.
-                if (engine(1) > 0.0)
-                    enter(Stage::Engine1, "engine 1 start", t);
-                else if (inPhase > 90.0)
+                if (engine(1) > 0.0) {
+                    starting_ = 1;
+                    enter(Stage::Engines, "engine 1 start", t);
+                } else if (inPhase > 90.0) {
                     abort("engine 1 never started (the start sequence stalled in the APU phase)");
+                }
                 break;
-            case Stage::Engine1:
-                // Engine 2 is started once engine 1 passes 70 %.
-                if (engine(2) > 0.0)
-                    enter(Stage::Engine2, "engine 2 start", t);
-                else if (inPhase > 120.0)
-                    abort(engine(1) > 0.7 ? "engine 2 never started" : "engine 1 never reached 70 %");
+            case Stage::Engines: {
+                // Each next engine is started once the one before passes 70 %.
+                const int n = int(heli_.getEnginesNum());
+                if (engine(starting_) > 0.7) {
+                    if (starting_ == n) {
+                        enter(Stage::Settling, "APU off, settling", t);
+                    } else if (engine(starting_ + 1) > 0.0) {
+                        ++starting_;
+                        std::snprintf(phaseName_, sizeof phaseName_, "engine %d start", starting_);
+                        enter(Stage::Engines, phaseName_, t);
+                    } else if (inPhase > 120.0) {
+                        std::snprintf(why_, sizeof why_, "engine %d never started", starting_ + 1);
+                        abort(why_);
+                    }
+                } else if (inPhase > 120.0) {
+                    std::snprintf(why_, sizeof why_, "engine %d never reached 70 %%", starting_);
+                    abort(why_);
+                }
                 break;
-            case Stage::Engine2:
-                if (engine(2) > 0.7)
-                    enter(Stage::Settling, "APU off, settling", t);
-                else if (inPhase > 120.0)
-                    abort("engine 2 never reached 70 %");
-                break;
+            }
             case Stage::Settling:
                 // Starting engines stop at 75 %; above 80 % they run governed.
-                if (engine(1) > 0.8 && engine(2) > 0.8 && heli_.getRotorRelativeRPM() > 0.95) {
+                if (allEnginesAbove(0.8) && heli_.getRotorRelativeRPM() > 0.95) {
                     enginesRunning_ = t;
                     enter(Stage::Running, "engines running", t);
                 } else if (inPhase > 150.0) {
@@ -146,7 +157,7 @@ public:
                 }
                 break;
             case Stage::Shutdown:
-                if (engine(1) < 0.05 && engine(2) < 0.05)
+                if (!anyEngineAbove(0.05))
                     enter(Stage::Stopped, "stopped", t);
                 else if (inPhase > 90.0)
                     abort("the engines did not spool down after stop()");
@@ -183,10 +194,10 @@ public:
             {"touchdownSinkRate", touchdownSink_, "m/s"},
             {"touchdownDistance", touchdownDistance_, "m"},
             {"fuelUsed", fuel0_ - heli_.getFuel(), "kg"},
-            {"finalEngine1", 100.0 * engine(1), "%"},
-            {"finalEngine2", 100.0 * engine(2), "%"},
-            {"finalRotor", 100.0 * heli_.getRotorRelativeRPM(), "%"},
         };
+        for (int i = 1; i <= int(heli_.getEnginesNum()); ++i)
+            out.facts.push_back({"finalEngine" + std::to_string(i), 100.0 * engine(i), "%"});
+        out.facts.push_back({"finalRotor", 100.0 * heli_.getRotorRelativeRPM(), "%"});
         char b[200];
         if (maxHeight_ < 25.0) {
             std::snprintf(b, sizeof b, "the flight never climbed to its cruise height (%.1f m of 30 m)", maxHeight_);
@@ -220,8 +231,7 @@ private:
     enum class Stage {
         Cold,
         Apu,
-        Engine1,
-        Engine2,
+        Engines,
         Settling,
         Running,
         LiftOff,
@@ -243,6 +253,17 @@ private:
     static constexpr double kAccel = 1.5;          // m/s^2 along the runway
     static constexpr double kDecel = 0.7;          // m/s^2 on the approach
 
+    bool allEnginesAbove(double n) const {
+        for (int i = 1; i <= int(heli_.getEnginesNum()); ++i)
+            if (engine(i) <= n) return false;
+        return true;
+    }
+    bool anyEngineAbove(double n) const {
+        for (int i = 1; i <= int(heli_.getEnginesNum()); ++i)
+            if (engine(i) > n) return true;
+        return false;
+    }
+
     void enter(Stage s, const char* phase, double t) {
         stage_ = s;
         setPhase(phase);
@@ -255,7 +276,7 @@ private:
     }
     // Heading from the aircraft to the pad, rad.
     double bearingToPad(const FlightState& s) const {
-        return std::atan2(-(ref_.z - s.position.z), ref_.x - s.position.x);
+        return Karvex::Portable::atan2(-(ref_.z - s.position.z), ref_.x - s.position.x);
     }
 
     // The guidance of the current stage, then the pilot.
@@ -339,6 +360,8 @@ private:
     }
 
     Stage stage_ = Stage::Cold;
+    int starting_ = 0;  // the engine the sequence is starting, 1..
+    char phaseName_[32] = "", why_[64] = "";
     double phaseStart_ = 0.0;
     bool quick_ = false;
     double fuel0_ = 0.0;

@@ -7,6 +7,16 @@ namespace TobrinSim {
 HelicopterScenario::HelicopterScenario(std::unique_ptr<Ground> ground, const Karvex::Tobrin::AIHelicopterInit& r)
     : record_(r), heli_(r), ground_(std::move(ground)), restingHeight_(TobrinTest::restingOriginHeight(r, 0.0)) {}
 
+double HelicopterScenario::useAircraft(const RunConfig& cfg, double scenarioFuel) {
+    if (cfg.aircraft.helicopter) {
+        record_ = *cfg.aircraft.helicopter;
+        heli_ = Karvex::Tobrin::AIHelicopterFM(record_);
+        restingHeight_ = TobrinTest::restingOriginHeight(record_, 0.0);
+    }
+    autopilot_ = Autopilot(Autopilot::Gains::forRecord(record_));
+    return cfg.aircraft.fuelOr(scenarioFuel);
+}
+
 void HelicopterScenario::pilot(double dt) { apply(heli_, autopilot_.update(state(), guidance_, dt)); }
 
 bool HelicopterScenario::wheelsOff() const {

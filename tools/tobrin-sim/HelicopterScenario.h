@@ -23,6 +23,10 @@ protected:
     explicit HelicopterScenario(std::unique_ptr<Ground> ground,
                                 const Karvex::Tobrin::AIHelicopterInit& r = Karvex::Tobrin::AIHelicopterInit());
 
+    // At the start of setUp: the helicopter of cfg's aircraft file, if any,
+    // in place of the one built, and the fuel to load (the file's capacity
+    // or the scenario's own load).
+    double useAircraft(const RunConfig& cfg, double scenarioFuel);
     // The autopilot flies guidance_ for one frame.
     void pilot(double dt);
     FlightState state() const { return FlightState::of(heli_, *ground_, restingHeight_); }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "AircraftFiles.h"
 #include "Ground.h"
 #include "Telemetry.h"
 #include "Tobrin/AIAerodyneFM.h"
@@ -38,6 +39,8 @@ struct RunConfig {
     // negative saveAt: never), with the aircraft and the time.
     double saveAt = -1.0;
     std::function<void(const Karvex::Tobrin::AIAerodyneFM&, double)> save;
+    // An aircraft file's record and fuel in place of the defaults.
+    AircraftChoice aircraft;
     // Read before every frame: once it is non-zero the run stops there,
     // unchecked (the host's stop signals, StopSignal.h). May be null.
     const volatile std::sig_atomic_t* stop = nullptr;
@@ -115,6 +118,8 @@ public:
     // For the plot: an aircraft with rotor and engines; a reference point
     // that moves (a ship's deck).
     virtual bool hasPowerPlant() const { return true; }
+    // The kind of aircraft file the scenario flies: "helicopter" or "aerodyne".
+    virtual const char* aircraftKind() const { return "helicopter"; }
     virtual bool movingReference() const { return false; }
 
     const std::string& phase() const { return phase_; }

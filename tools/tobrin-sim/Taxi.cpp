@@ -44,13 +44,18 @@ public:
     const char* name() const override { return "taxi"; }
     double timeLimit() const override { return 200.0; }
     bool hasPowerPlant() const override { return false; }
+    const char* aircraftKind() const override { return "aerodyne"; }
     Karvex::Tobrin::AIAerodyneFM& aircraft() override { return aircraft_; }
     const Ground& ground() const override { return pad_; }
     double restingHeight() const override { return restingHeight_; }
 
     void setUp(const RunConfig& cfg) override {
         quick_ = cfg.quick;
-        aircraft_.setFuel(500.0);
+        if (cfg.aircraft.aerodyne) {
+            aircraft_ = Karvex::Tobrin::AIAerodyneFM(*cfg.aircraft.aerodyne, 0.006);
+            restingHeight_ = TobrinTest::restingOriginHeight(*cfg.aircraft.aerodyne, 0.0);
+        }
+        aircraft_.setFuel(cfg.aircraft.fuelOr(500.0));
         // A few centimetres up; it settles onto its struts in the first second.
         const double h = pad_.surfaceAt(Vec()).height;
         aircraft_.initHotStart(Vec(0.0, h + restingHeight_ + 0.05, 0.0), 0.0f, headingVector(0.0) * kRollSpeed);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "AircraftFiles.h"
 #include "CommandLine.h"
 #include "Fleet.h"
 #include "OutputFile.h"
@@ -109,11 +110,23 @@ int main(int argc, char** argv) {
     const int parsed = parseCommandLine(argc, argv, args);
     if (parsed >= 0)
         return parsed;
+    if (args.scenario == "aircraft")
+        return describeAircraftFile(args.aircraftFile);
     if (args.scenario == "fleet") {
         args.fleet.quiet = args.quiet;
         return flyFleet(args);
     }
     const ScenarioArgs& a = args.run;
+    std::unique_ptr<Scenario> scenario = makeScenario(args.scenario);
+    RunConfig cfg;
+    cfg.rate = a.rate;
+    cfg.stop = stopFlag();
+    // A refused aircraft file is a bad argument, found before any output is made.
+    std::string aircraftError;
+    if (!a.aircraft.empty() && !loadAircraft(a.aircraft, scenario->aircraftKind(), cfg.aircraft, &aircraftError)) {
+        std::fprintf(stderr, "tobrin-sim: %s\n", aircraftError.c_str());
+        return kUsage;
+    }
 
     // From here a stop signal ends the run between frames and keeps the
     // files whole.
@@ -139,9 +152,6 @@ int main(int argc, char** argv) {
         return kOutput;
     }
 
-    std::unique_ptr<Scenario> scenario = makeScenario(args.scenario);
-    RunConfig cfg;
-    cfg.rate = a.rate;
     // The snapshot's file is made (as a temporary) before the run, written
     // and renamed into place when the run reaches --at.
     OutputFile stateFile;
@@ -174,6 +184,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<Scenario> trial = makeScenario(args.scenario);
         RunConfig plain;
         plain.rate = a.rate;
+        plain.aircraft = cfg.aircraft;
         trial->setUp(plain);
         try {
             Karvex::Tobrin::restoreState(trial->aircraft(), cfg.startState.data(), cfg.startState.size());

@@ -21,15 +21,36 @@ void defineAtmosphere(py::module_& m) {
         "axes, y up; heights are world y, m. StandardAtmosphere() makes one of its own (standard day, no wind) "
         "for models pointed at it with set_atmosphere; tobrin.atmosphere() is the built-in one.")
         .def(py::init<>())
-        .def("set_temperature_offset", &StandardAtmosphere::setTemperatureOffset, py::arg("dt"),
-             "Temperature difference from the standard day, K (+15 for ISA+15).")
+        .def(
+            "set_temperature_offset",
+            [](StandardAtmosphere& a, double dt) {
+                if (!a.setTemperatureOffset(dt))
+                    throw py::value_error("temperature offset is not finite");
+            },
+            py::arg("dt"),
+            "Temperature difference from the standard day, K (+15 for ISA+15), limited to +-100 K. ValueError for "
+            "a NaN or an infinity (nothing changes).")
         .def("get_temperature_offset", &StandardAtmosphere::getTemperatureOffset)
-        .def("set_wind", &StandardAtmosphere::setWind, py::arg("wind_w"),
-             "Constant wind, world axes, m/s, the way the air moves: (0, 0, 4) blows toward +z.")
-        .def("set_wind_profile", &StandardAtmosphere::setWindProfile, py::arg("wind_w"), py::arg("reference_height"),
-             py::arg("exponent"),
-             "Wind growing with height above ground: wind_w * (h / reference_height)^exponent, m/s, zero at the "
-             "ground (typical: 10 m, 1/7).")
+        .def(
+            "set_wind",
+            [](StandardAtmosphere& a, const Vec3& wind_w) {
+                if (!a.setWind(wind_w))
+                    throw py::value_error("wind is not finite");
+            },
+            py::arg("wind_w"),
+            "Constant wind, world axes, m/s, the way the air moves: (0, 0, 4) blows toward +z. A speed above 100 m/s "
+            "is limited to it in the same direction; ValueError for a NaN or an infinity (nothing changes).")
+        .def(
+            "set_wind_profile",
+            [](StandardAtmosphere& a, const Vec3& wind_w, double referenceHeight, double exponent) {
+                if (!a.setWindProfile(wind_w, referenceHeight, exponent))
+                    throw py::value_error("wind profile is not finite");
+            },
+            py::arg("wind_w"), py::arg("reference_height"), py::arg("exponent"),
+            "Wind growing with height above ground: wind_w * (h / reference_height)^exponent, m/s, zero at the "
+            "ground, never above 100 m/s (typical: 10 m, 1/7). wind_w is limited as by set_wind, reference_height "
+            "to 10000 m (not positive: 10 m), exponent to 0..1. ValueError for a NaN or an infinity (nothing "
+            "changes).")
         .def("get_wind", &StandardAtmosphere::getWind, "The wind set, world axes, m/s.")
         .def("set_surface_category", &StandardAtmosphere::setSurfaceCategory, py::arg("category"))
         .def(

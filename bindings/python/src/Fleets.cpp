@@ -253,7 +253,9 @@ void defineCommon(py::class_<Fleet>& c) {
                     throw py::type_error("fuel must be an array of numbers");
                 f.setFuel(p);
             },
-            py::arg("fuel"), "Fuel on board of each aircraft, kg, shape (n,) or one number for all (negative gives 0).")
+            py::arg("fuel"),
+            "Fuel on board of each aircraft, kg, shape (n,) or one number for all, each limited to 0..1e6 (negative "
+            "gives 0).")
         .def("init_hot_start", startCall<Fleet>(&Fleet::initHotStart), py::arg("positions"), py::arg("yaws"),
              py::arg("velocities") = py::none(),
              "init_hot_start on each aircraft: positions (n, 3) of the body origin, m (None: where each is); yaws "
@@ -315,7 +317,7 @@ void defineCommon(py::class_<Fleet>& c) {
             "set_atmosphere",
             [](Fleet& f, const py::object& atmosphere) {
                 const Hold<Fleet> hold(f);
-                auto& air = atmosphere.cast<Weather::StandardAtmosphere&>();
+                auto& air = standardAtmosphere(atmosphere);
                 for (std::size_t i = 0; i < f.size(); ++i) {
                     f.model(i).setAtmosphere(&air);
                     f.atmospheres[i] = atmosphere;
@@ -324,8 +326,15 @@ void defineCommon(py::class_<Fleet>& c) {
             py::arg("atmosphere"),
             "Points every aircraft at a StandardAtmosphere (as model(i).set_atmosphere does for one); the fleet "
             "keeps it alive as long as an aircraft reads it.")
-        .def_property_readonly("threads", &Fleet::threads, "Threads of the latest simulate (1 before the first).")
-        .def("__repr__", [](const Fleet& f) {
+        .def_property_readonly(
+            "threads",
+            [](Fleet& f) {
+                const Hold<Fleet> hold(f);
+                return f.threads();
+            },
+            "Threads of the latest simulate (1 before the first).")
+        .def("__repr__", [](Fleet& f) {
+            const Hold<Fleet> hold(f);
             return "<tobrin." + std::string(std::is_same<Model, AIHelicopterFM>::value ? "Helicopter" : "Aerodyne") +
                    "Fleet of " + std::to_string(f.size()) + " aircraft on " + std::to_string(f.threads()) +
                    (f.threads() == 1 ? " thread>" : " threads>");

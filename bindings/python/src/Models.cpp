@@ -65,8 +65,19 @@ py::object atmosphereOf(AIAerodyneFM& m) {
     return py::none();
 }
 
+}  // namespace
+
+Weather::StandardAtmosphere& standardAtmosphere(const py::object& o) {
+    if (!py::isinstance<Weather::StandardAtmosphere>(o))
+        throw py::type_error("expected StandardAtmosphere, got " +
+                             std::string(py::str(py::type::of(o).attr("__name__"))));
+    return o.cast<Weather::StandardAtmosphere&>();
+}
+
+namespace {
+
 void pointAt(AIAerodyneFM& m, const py::object& atmosphere) {
-    auto& air = atmosphere.cast<Weather::StandardAtmosphere&>();  // a TypeError for anything else
+    auto& air = standardAtmosphere(atmosphere);
     if (auto* h = dynamic_cast<AIHelicopterFM*>(&m))
         h->setAtmosphere(&air);
     else
@@ -161,7 +172,8 @@ void defineModels(py::module_& m) {
              "Adds mass kg (negative removes) at point_l (body axes, m); (99999.9, 99999.9, 99999.9) means the "
              "current mass centre. Inertia is not changed.")
         .def("set_fuel", &A::setFuel, py::arg("fuel"),
-             "Fuel on board, kg (negative gives 0); the body's mass follows in the next step.")
+             "Fuel on board, kg, limited to 0..1e6 (negative gives 0); NaN is ignored. The body's mass follows in the "
+             "next step.")
         .def("set_stick_x", &A::setStickX, py::arg("x"), "Fore-and-aft stick, -1..1 (clamped), + nose up.")
         .def("set_stick_z", &A::setStickZ, py::arg("z"), "Lateral stick, -1..1 (clamped), + to the right.")
         .def("set_rudder", &A::setRudder, py::arg("r"), "Pedals, -1..1 (clamped), + nose to the right.")

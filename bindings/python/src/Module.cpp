@@ -26,4 +26,5 @@ PYBIND11_MODULE(_tobrin, m) {
     tobrin_py::defineAtmosphere(m);
     tobrin_py::defineModels(m);
     tobrin_py::defineFleets(m);
+    tobrin_py::defineFiles(m);
 }

@@ -10,6 +10,9 @@ namespace Tobrin {
 class AIAerodyneFM;
 }
 }  // namespace Karvex
+namespace Weather {
+class StandardAtmosphere;
+}
 
 namespace tobrin_py {
 
@@ -18,6 +21,7 @@ void defineParts(pybind11::module_& m);
 void defineAtmosphere(pybind11::module_& m);
 void defineModels(pybind11::module_& m);
 void defineFleets(pybind11::module_& m);
+void defineFiles(pybind11::module_& m);
 
 // copy.copy and copy.deepcopy of a class bound with a C++ copy constructor.
 template <class Class>
@@ -67,6 +71,8 @@ void unregisterOwner(ModelOwner* owner);
 // The slot that keeps the atmosphere of m alive (a TypeError for a model
 // that neither Python nor a Python fleet made).
 pybind11::object& atmosphereSlot(Karvex::Tobrin::AIAerodyneFM& m);
+// The StandardAtmosphere behind a Python object, or a TypeError.
+Weather::StandardAtmosphere& standardAtmosphere(const pybind11::object& o);
 
 // A part read-out: a copy of the part, or None for a null pointer.
 template <class Part>

@@ -243,3 +243,16 @@ def test_gymnasium_is_used_when_it_can_be_imported():
     out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120,
                          env=dict(os.environ))
     assert out.returncode == 0 and out.stdout.strip() == "ok", out.stderr
+
+
+def test_the_learning_example_runs():
+    """examples/python/learn_hover.py in a tiny configuration (the full one
+    takes some 16 s and its figures are in the README): it prints its curve
+    and the final flight."""
+    script = os.path.join(os.path.dirname(__file__), "..", "..", "..", "examples", "python", "learn_hover.py")
+    out = subprocess.run([sys.executable, script, "--population", "4", "--generations", "2", "--seconds", "1",
+                          "--task-seconds", "10"], capture_output=True, text=True, timeout=120, env=dict(os.environ))
+    assert out.returncode == 0, out.stderr
+    lines = out.stdout.splitlines()
+    assert lines[0].split()[:3] == ["gen", "target", "m"] and len(lines) == 8
+    assert lines[3].startswith("learnt in") and lines[-2].split()[0] == "nothing" and lines[-1].split()[0] == "learnt"

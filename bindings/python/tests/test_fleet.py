@@ -1,5 +1,6 @@
 """The vectorised fleets: every aircraft bit for bit a lone model given the
-same calls, on any number of threads; shapes checked."""
+same calls, on any number of threads; shapes checked and broadcast; calls
+from several threads serialised; Ctrl-C seen between frames."""
 
 import numpy as np
 import pytest
@@ -156,3 +157,125 @@ def test_frames_in_one_call_are_the_frames_one_by_one():
     assert runs[0] == runs[1]
     with pytest.raises(ValueError):
         fleet.simulate(FRAME, 1, frames=0)
+
+
+def run_script(source):
+    """Runs source in a fresh interpreter, so that a hang fails the test
+    after the timeout instead of holding the whole run."""
+    import os
+    import subprocess
+    import sys
+    import textwrap
+    out = subprocess.run([sys.executable, "-c", textwrap.dedent(source)], capture_output=True, text=True,
+                         timeout=90, env=dict(os.environ))
+    assert out.returncode == 0, out.stderr
+    return out.stdout
+
+
+def test_calls_from_several_threads_take_turns():
+    """Two threads simulating one fleet, and a third setting its controls
+    (600 aircraft on 2 threads: the array calls run on the fleet's threads)
+    hung the process for good. Serialised, each call runs whole: the fleet
+    ends with the bits of the same calls made one after another."""
+    out = run_script("""
+        import threading
+        import numpy as np
+        import tobrin
+
+        zero, collective = np.zeros(600), np.full(600, 0.4)
+
+        def fleet():
+            f = tobrin.HelicopterFleet(600)
+            f.init_hot_start(30.0 * np.stack([np.arange(600), np.zeros(600), np.zeros(600)], axis=1), zero)
+            f.set_controls(zero, zero, zero, collective)
+            f.set_surface(zero)
+            return f
+
+        f = fleet()
+        def simulate():
+            for _ in range(25):
+                f.simulate(0.02, 2)
+        def controls():
+            for _ in range(200):
+                f.set_controls(zero, zero, zero, collective)
+                f.set_fuel(zero)
+                f.positions()
+        workers = [threading.Thread(target=t) for t in (simulate, simulate, controls)]
+        for w in workers:
+            w.start()
+        for w in workers:
+            w.join()
+
+        alone = fleet()
+        for _ in range(50):
+            alone.simulate(0.02, 2)
+        assert f.positions().tobytes() == alone.positions().tobytes()
+        print("ok")
+    """)
+    assert out.strip() == "ok"
+
+
+def test_ctrl_c_is_seen_between_frames_and_leaves_the_fleet_whole():
+    """A long simulate(..., frames=k) ran to its end whatever Ctrl-C said.
+    Falling freely far above the ground, alike, the aircraft must all be at
+    the same frame when the KeyboardInterrupt comes out."""
+    out = run_script("""
+        import os, signal, threading
+        import numpy as np
+        import tobrin
+
+        f = tobrin.AerodyneFleet(5)
+        for i in range(5):
+            f.model(i).init_air_start((0.0, 1000.0, 0.0), (0.0, 0.0, 0.0), 0.0, 0.0, 0.0)
+        f.set_surface(np.full(5, -1.0e5))
+        threading.Timer(0.3, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
+        try:
+            f.simulate(1.0e-4, 2, frames=10**10)  # days of frames
+            print("not interrupted")
+        except KeyboardInterrupt:
+            pass
+        p = f.positions()
+        assert np.all(p == p[0]) and p[0, 1] < 1000.0, p
+        f.simulate(0.1, 2)  # and it goes on
+        assert np.all(f.positions() == f.positions()[0])
+        print("whole")
+    """)
+    assert out.strip() == "whole"
+
+
+def test_setters_broadcast_scalars_and_vectors_as_numpy_does():
+    n = 4
+    positions, yaws = place(n)
+    a, b = tobrin.HelicopterFleet(n), tobrin.HelicopterFleet(n)
+    a.set_fuel(np.full(n, 800.0))
+    b.set_fuel(800.0)
+    a.init_hot_start(positions, np.zeros(n), np.tile([1.0, 0.0, 0.5], (n, 1)))
+    b.init_hot_start(positions, 0.0, (1.0, 0.0, 0.5))
+    for _ in range(30):
+        a.set_surface(np.full(n, 0.1), np.tile([0.0, 1.0, 0.0], (n, 1)))
+        b.set_surface(0.1, (0.0, 1.0, 0.0))
+        a.set_controls(np.full(n, 0.1), None, np.zeros(n), np.full(n, 0.5))
+        b.set_controls(0.1, None, [0.0], 0.5)
+        a.simulate(FRAME, 1)
+        b.simulate(FRAME, 1)
+    assert a.positions().tobytes() == b.positions().tobytes()
+    assert b.model(3).get_fuel() < 800.0  # the fuel was there and burns
+    for bad in (lambda: b.set_fuel(np.zeros(3)), lambda: b.set_surface(0.0, normals=(0.0, 1.0))):
+        with pytest.raises(ValueError):
+            bad()
+
+
+def test_indices_and_thread_counts_are_refused_by_name():
+    fleet = tobrin.AerodyneFleet(5)
+    with pytest.raises(IndexError, match=r"no aircraft -6 in a fleet of 5"):
+        fleet.model(-6)
+    with pytest.raises(IndexError, match=r"no aircraft 5 in a fleet of 5"):
+        fleet.model(5)
+    assert fleet.model(-5).get_position() == fleet.model(0).get_position()
+    with pytest.raises(ValueError, match="0 \\(one per core\\) to 1024, got 1025"):
+        fleet.simulate(0.1, 1025)
+    with pytest.raises(ValueError, match="got -1"):
+        fleet.simulate(0.1, -1)
+    fleet.simulate(0.1, 1024)  # the cap itself: as many as there are aircraft
+    assert fleet.threads == 5
+    assert repr(fleet) == "<tobrin.AerodyneFleet of 5 aircraft on 5 threads>"

@@ -208,3 +208,97 @@ def test_the_models_fly_in_the_built_in_atmosphere(atmosphere):
 
     calm, windy = drift((0.0, 0.0, 0.0)), drift((0.0, 0.0, 10.0))
     assert windy - calm > 0.5  # carried toward +z, the way the air moves
+
+
+def drift_in(heli, seconds=5.0):
+    """Velocity toward +z after an air start high up, m/s."""
+    heli.init_air_start((0.0, 300.0, 0.0), (0.0, 0.0, 0.0), 0.0, 0.0, 0.0)
+    level(heli)
+    heli.simulate(seconds)
+    return heli.get_velocity_w()[2]
+
+
+def test_a_model_flies_in_the_atmosphere_it_is_pointed_at_and_keeps_it_alive():
+    """The model holds a plain pointer: the Python atmosphere must live as
+    long as a model reads it, whoever else lets go of it."""
+    import gc
+    import weakref
+
+    windy = tobrin.StandardAtmosphere()
+    windy.set_wind((0.0, 0.0, 10.0))
+    gone = weakref.ref(windy)
+    heli, calm = tobrin.AIHelicopterFM(), tobrin.AIHelicopterFM()
+    heli.set_atmosphere(windy)
+    assert heli.get_atmosphere() is windy and calm.get_atmosphere() is tobrin.atmosphere()
+    del windy
+    gc.collect()
+    assert gone() is not None  # kept by the model
+    assert drift_in(heli) - drift_in(calm) > 0.5  # blown toward +z; the built-in air is calm
+    twin = copy.copy(heli)  # a copy reads the same air, and keeps it too
+    assert twin.get_atmosphere() is gone()
+    heli.set_atmosphere(tobrin.atmosphere())
+    del heli
+    gc.collect()
+    assert gone() is not None
+    del twin
+    gc.collect()
+    assert gone() is None  # no model reads it any more
+
+    # A fleet's aircraft: the fleet keeps it, though the model object is gone.
+    fleet = tobrin.HelicopterFleet(2)
+    cold = tobrin.StandardAtmosphere()
+    cold.set_wind((0.0, 0.0, 10.0))
+    gone = weakref.ref(cold)
+    fleet.model(1).set_atmosphere(cold)
+    del cold
+    gc.collect()
+    assert gone() is not None and fleet.model(1).get_atmosphere() is gone()
+    for i in range(2):
+        fleet.model(i).init_air_start((30.0 * i, 300.0, 0.0), (0.0, 0.0, 0.0), 0.0, 0.0, 0.0)
+    fleet.set_surface(0.0)
+    fleet.simulate(5.0, 2)
+    assert fleet.velocities()[1, 2] - fleet.velocities()[0, 2] > 0.5
+    fleet.set_atmosphere(tobrin.atmosphere())
+    gc.collect()
+    assert gone() is None
+    with pytest.raises(TypeError):
+        fleet.model(0).set_atmosphere("calm")
+
+
+def test_models_and_records_say_what_they_are():
+    heli = tobrin.AIHelicopterFM()
+    heli.init_hot_start((5.0, 1.82, -2.0), 0.5)
+    text = repr(heli)
+    assert text.startswith("<tobrin.AIHelicopterFM at (5.00, 1.82, -2.00) m, yaw 0.500") and "rotor" in text
+    assert repr(tobrin.AIAerodyneFM()).startswith("<tobrin.AIAerodyneFM at (0.00, 0.00, 0.00) m")
+    record = tobrin.AIHelicopterInit(blades_num=4, diam=11.0)
+    text = repr(record)
+    assert text.startswith("AIHelicopterInit(empty_mass=7000.0, ")
+    assert "blades_num=4, diam=11.0" in text
+    again = eval(text, vars(tobrin))  # the text builds the same record
+    assert repr(again) == text
+    assert repr(tobrin.AIAerodyneInit()).startswith("AIAerodyneInit(empty_mass=10000.0, max_mass=")
+
+
+@pytest.mark.parametrize("bad", [math.nan, math.inf, -math.inf])
+def test_atmosphere_setters_refuse_what_is_not_finite(atmosphere, bad):
+    # A NaN wind reached every model in the process: refused, nothing changes.
+    atmosphere.set_wind((1.0, 0.0, 2.0))
+    atmosphere.set_temperature_offset(10.0)
+    with pytest.raises(ValueError):
+        atmosphere.set_wind((0.0, bad, 0.0))
+    with pytest.raises(ValueError):
+        atmosphere.set_wind_profile((bad, 0.0, 0.0), 10.0, 0.2)
+    with pytest.raises(ValueError):
+        atmosphere.set_wind_profile((1.0, 0.0, 0.0), bad, 0.2)
+    with pytest.raises(ValueError):
+        atmosphere.set_wind_profile((1.0, 0.0, 0.0), 10.0, bad)
+    with pytest.raises(ValueError):
+        atmosphere.set_temperature_offset(bad)
+    assert atmosphere.get_wind() == pytest.approx((1.0, 0.0, 2.0))
+    assert atmosphere.get_temperature_offset() == 10.0
+    # The rest is limited: 100 m/s in the direction given, +-100 K.
+    atmosphere.set_wind((0.0, 0.0, 1e9))
+    assert atmosphere.get_wind() == pytest.approx((0.0, 0.0, 100.0))
+    atmosphere.set_temperature_offset(-1e9)
+    assert atmosphere.get_temperature_offset() == -100.0
