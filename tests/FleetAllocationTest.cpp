@@ -72,4 +72,31 @@ TEST(FleetAllocations, NonePerCallOnceTheThreadsRun) {
     }
 }
 
+// With pilots flying every aircraft (taking off, cruising, taxiing), and
+// their goals given through the fleet's arrays: still nothing.
+TEST(FleetAllocations, NoneWithPilotsFlying) {
+    constexpr std::size_t n = 12;
+    HelicopterFleet helicopters(n);
+    AerodyneFleet aerodynes(n);
+    std::vector<double> yaws(n, 0.0), fuel(n, 800.0), heights(n, 20.0), points(3 * n, 0.0), speeds(n, 30.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        points[3 * i] = 500.0 + 10.0 * double(i);
+        points[3 * i + 1] = 60.0;
+    }
+    helicopters.setFuel(fuel.data());
+    helicopters.initHotStart(nullptr, yaws.data());
+    aerodynes.initHotStart(nullptr, yaws.data());
+    helicopters.takeOff(heights.data());
+    for (std::size_t i = 0; i < n; ++i)
+        aerodynes.pilot(i).taxiTo(Math::Vector<3, double>(100.0, 0.0, 5.0 * double(i)), 8.0);
+    for (unsigned threads : {1u, 4u}) {
+        expectNoAllocationAfterTheFirstCall(helicopters, threads);
+        expectNoAllocationAfterTheFirstCall(aerodynes, threads);
+        const std::uint64_t before = TobrinTest::allocationCount();
+        helicopters.flyTo(points.data(), speeds.data());
+        helicopters.land(points.data(), yaws.data());
+        EXPECT_EQ(TobrinTest::allocationCount(), before) << "fleet goals, " << threads << " threads";
+    }
+}
+
 }  // namespace

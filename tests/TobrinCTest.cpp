@@ -9,6 +9,7 @@
 
 #include "Halvek/Atmosphere.h"
 #include "Tobrin/AIHelicopterFM.h"
+#include "Tobrin/HelicopterPilot.h"
 #include "Tobrin/tobrin_c.h"
 #include "common/Helicopters.h"
 
@@ -582,4 +583,89 @@ TEST(TobrinC, AtmosphereSettersRefuseWhatIsNotFinite) {
     ASSERT_EQ(tobrin_atmosphere_set_wind(gale), TOBRIN_OK);
     EXPECT_EQ(sAtmosphere->getWindVelocity(Vec(0, 100, 0), 100.0).z, 100.0);
     ASSERT_EQ(tobrin_atmosphere_set_wind(calm), TOBRIN_OK);
+}
+
+// A pilot driven through C flies a C helicopter as the C++ pilot flies a C++
+// one; goals it refuses come back as statuses; fleet goals go in as arrays.
+TEST(TobrinC, PilotsFlyAsTheCppPilots) {
+    const AIHelicopterInit r;
+    TobrinHelicopter* h = nullptr;
+    ASSERT_EQ(tobrin_helicopter_create(nullptr, &h), TOBRIN_OK);
+    TobrinAerodyne* a = tobrin_helicopter_as_aerodyne(h);
+    AIHelicopterFM m(r);
+    const double pos[3] = {0.0, TobrinTest::restingOriginHeight(r, 0.0), 0.0}, zero[3] = {0, 0, 0}, up[3] = {0, 1, 0};
+    tobrin_aerodyne_set_fuel(a, 900.0);
+    tobrin_aerodyne_init_hot_start(a, pos, 0.0f, zero);
+    TobrinTest::placeOnGround(m, r, true, 900.0);
+    TobrinHelicopterPilot* p = nullptr;
+    ASSERT_EQ(tobrin_helicopter_pilot_create(&p), TOBRIN_OK);
+    Karvex::Tobrin::HelicopterPilot cp;
+    EXPECT_EQ(tobrin_helicopter_pilot_mode(p), TOBRIN_PILOT_IDLE);
+    ASSERT_EQ(tobrin_helicopter_pilot_take_off(p, 20.0), TOBRIN_OK);
+    cp.takeOff(20.0);
+    const double point[3] = {50.0, 40.0, 30.0};
+    for (int i = 0; i < 60 * 40; ++i) {
+        if (i == 60 * 15) {
+            ASSERT_EQ(tobrin_helicopter_pilot_fly_to(p, point, 10.0), TOBRIN_OK);
+            cp.flyTo(Vec(point[0], point[1], point[2]), 10.0);
+        }
+        tobrin_aerodyne_set_surface_prop(a, 0.0, up, zero, zero, 0.0f, 0.0f);
+        TobrinTest::levelGround(m);
+        ASSERT_EQ(tobrin_helicopter_pilot_fly(p, h, 1.0 / 60), TOBRIN_OK);
+        cp.fly(m, 1.0 / 60);
+        tobrin_aerodyne_simulate(a, 1.0 / 60);
+        m.simulate(1.0 / 60);
+    }
+    double at[3];
+    tobrin_aerodyne_get_position(a, at);
+    expectSame(m.getPosition(), at);
+    EXPECT_GT(at[0], 20.0);
+    EXPECT_EQ(int(tobrin_helicopter_pilot_mode(p)), int(cp.mode()));
+    EXPECT_EQ(tobrin_helicopter_pilot_arrived(p), cp.arrived() ? 1 : 0);
+
+    const double bad[3] = {0.0, NAN, 0.0};
+    EXPECT_EQ(tobrin_helicopter_pilot_hover(p, bad, 0.0), TOBRIN_ERROR_INVALID);
+    EXPECT_NE(std::strstr(tobrin_last_error(), "finite"), nullptr);
+    EXPECT_EQ(tobrin_helicopter_pilot_fly_to(p, point, -1.0), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(tobrin_helicopter_pilot_land(p, nullptr, 0.0, nullptr), TOBRIN_ERROR_NULL);
+    EXPECT_EQ(tobrin_helicopter_pilot_fly(p, nullptr, 0.1), TOBRIN_ERROR_NULL);
+    EXPECT_EQ(tobrin_helicopter_pilot_take_off(nullptr, 1.0), TOBRIN_ERROR_NULL);
+    EXPECT_EQ(tobrin_helicopter_pilot_arrived(nullptr), 0);
+    EXPECT_EQ(tobrin_helicopter_pilot_land(p, point, 0.5, nullptr), TOBRIN_OK);
+    EXPECT_EQ(tobrin_helicopter_pilot_mode(p), TOBRIN_PILOT_LANDING);
+    tobrin_helicopter_pilot_destroy(p);
+    tobrin_helicopter_pilot_destroy(nullptr);
+    tobrin_helicopter_destroy(h);
+
+    TobrinTaxiPilot* t = nullptr;
+    ASSERT_EQ(tobrin_taxi_pilot_create(&t), TOBRIN_OK);
+    EXPECT_EQ(tobrin_taxi_pilot_taxi_to(t, bad, 5.0), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(tobrin_taxi_pilot_taxi_to(t, point, 5.0), TOBRIN_OK);
+    EXPECT_EQ(tobrin_taxi_pilot_stop(t), TOBRIN_OK);
+    EXPECT_EQ(tobrin_taxi_pilot_arrived(t), 0);
+    tobrin_taxi_pilot_destroy(t);
+
+    // Fleet goals: all refused when one is, else each pilot's own call.
+    TobrinHelicopterFleet* f = nullptr;
+    ASSERT_EQ(tobrin_helicopter_fleet_create(3, nullptr, &f), TOBRIN_OK);
+    const double heights[3] = {10.0, 20.0, 30.0}, badHeights[3] = {10.0, INFINITY, 30.0};
+    EXPECT_EQ(tobrin_helicopter_fleet_take_off(f, badHeights), TOBRIN_ERROR_INVALID);
+    EXPECT_NE(std::strstr(tobrin_last_error(), "aircraft 1"), nullptr);
+    int32_t modes[3];
+    ASSERT_EQ(tobrin_helicopter_fleet_pilot_modes(f, modes), TOBRIN_OK);
+    EXPECT_EQ(modes[0], TOBRIN_PILOT_IDLE);
+    ASSERT_EQ(tobrin_helicopter_fleet_take_off(f, heights), TOBRIN_OK);
+    const double points[9] = {0, 0, 0, 10, 0, 0, 20, 0, 0}, speeds[3] = {5, 6, 0};
+    EXPECT_EQ(tobrin_helicopter_fleet_fly_to(f, points, speeds), TOBRIN_ERROR_INVALID);
+    ASSERT_EQ(tobrin_helicopter_fleet_pilot_modes(f, modes), TOBRIN_OK);
+    EXPECT_EQ(modes[2], TOBRIN_PILOT_TAKING_OFF);
+    ASSERT_EQ(tobrin_helicopter_fleet_land(f, points, nullptr, nullptr), TOBRIN_OK);
+    ASSERT_EQ(tobrin_helicopter_fleet_pilot_modes(f, modes), TOBRIN_OK);
+    EXPECT_EQ(modes[1], TOBRIN_PILOT_LANDING);
+    uint8_t arrived[3] = {7, 7, 7};
+    ASSERT_EQ(tobrin_helicopter_fleet_arrived(f, arrived), TOBRIN_OK);
+    EXPECT_EQ(arrived[0], 0);
+    EXPECT_EQ(tobrin_helicopter_pilot_mode(tobrin_helicopter_fleet_pilot(f, 2)), TOBRIN_PILOT_LANDING);
+    EXPECT_EQ(tobrin_helicopter_fleet_pilot(f, 3), nullptr);
+    tobrin_helicopter_fleet_destroy(f);
 }

@@ -47,5 +47,5 @@ TEST(TobrinSimCatalogue, EveryScenarioFliesToItsEndWithEveryAircraftOfItsKind) {
             ++runs;
         }
     }
-    EXPECT_EQ(runs, 3 * 4 + 2);
+    EXPECT_EQ(runs, 4 * 4 + 2);  // ground-start, deck-landing, damage and route with each helicopter
 }

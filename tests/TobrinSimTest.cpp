@@ -28,6 +28,7 @@
 #include "Plot.h"
 #include "Scenario.h"
 #include "StateFile.h"
+#include "Scenarios.h"
 #include "Telemetry.h"
 #include "Tobrin/AIAerodyneFM.h"
 #include "Tobrin/State.h"
@@ -144,6 +145,51 @@ TEST(TobrinSimScenario, DamageShakesSpinsAndBringsItDown) {
     EXPECT_LT(o.fact("timeToGround"), 40.0);
     EXPECT_LT(o.fact("finalHeight"), 0.3);
     EXPECT_LT(o.fact("maxTilt"), 45.0);
+}
+
+TEST(TobrinSimScenario, RouteFliesItsLegsAndLandsOnThePad) {
+    const Outcome own = runQuick("route");
+    ASSERT_TRUE(own.ok) << failures(own);
+    EXPECT_EQ(own.fact("legs"), 3.0);
+    EXPECT_NEAR(own.fact("fastestGroundSpeed"), 40.0, 2.0);
+    EXPECT_LT(own.fact("touchdownSinkRate"), 1.0);
+    EXPECT_LT(own.fact("touchdownOffset"), 2.0);
+    // A route of the host's: two legs, slower.
+    std::unique_ptr<Scenario> s = makeScenario("route");
+    RunConfig cfg;
+    std::string why;
+    ASSERT_TRUE(parseRoute("300,60,0@20;300,80,300@15", &cfg.route, &why)) << why;
+    const Outcome o = run(*s, cfg, nullptr);
+    ASSERT_TRUE(o.ok) << failures(o);
+    EXPECT_EQ(o.fact("legs"), 2.0);
+    EXPECT_NEAR(o.fact("fastestGroundSpeed"), 20.0, 1.5);
+}
+
+TEST(TobrinSimScenario, RouteTextIsReadWholeOrRefused) {
+    std::vector<Waypoint> w;
+    std::string why;
+    ASSERT_TRUE(parseRoute("1,2,3@4;-5.5,6e1,7@8.25;", &w, &why)) << why;
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[1].point.x, -5.5);
+    EXPECT_EQ(w[1].point.y, 60.0);
+    EXPECT_EQ(w[1].speed, 8.25);
+    const std::pair<const char*, const char*> bad[] = {
+        {"", "point 1"},
+        {"1,2@3", "point 1"},
+        {"1,2,3", "point 1"},
+        {"1,2,3@4;;", "point 2"},
+        {"1,2,3x@4", "point 1"},
+        {"1,2,nan@4", "point 1"},
+        {"1,-2,3@4", "under the ground"},
+        {"1,2,3@0", "above 0"},
+        {"1,2,3@71", "at most 70"},
+        {"1e8,2,3@4", "beyond"},
+    };
+    for (const auto& b : bad) {
+        why.clear();
+        EXPECT_FALSE(parseRoute(b.first, &w, &why)) << b.first;
+        EXPECT_NE(why.find(b.second), std::string::npos) << b.first << ": " << why;
+    }
 }
 
 TEST(TobrinSimScenario, FleetKeepsEveryAircraftInItsHover) {

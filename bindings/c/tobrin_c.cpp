@@ -21,6 +21,8 @@
 #include "Tobrin/AerodyneFleet.h"
 #include "Tobrin/HelicopterFleet.h"
 #include "Tobrin/State.h"
+#include "Tobrin/HelicopterPilot.h"
+#include "Tobrin/TaxiPilot.h"
 #include "Weather/StandardAtmosphere.h"
 
 using Karvex::Tobrin::AIAerodyneFM;
@@ -226,6 +228,38 @@ void destroyModel(H* handle) {
 
 // The built-in atmosphere's handle: not owned, never destroyed.
 AtmosphereHandle* builtInHandle();
+
+// A pilot's handle is the pilot itself: pilots carry no kind. A NULL one is
+// recorded as such, for call and get to return.
+Karvex::Tobrin::HelicopterPilot* cpp(TobrinHelicopterPilot* p) {
+    if (!p)
+        fail(TOBRIN_ERROR_NULL, "handle is NULL");
+    return reinterpret_cast<Karvex::Tobrin::HelicopterPilot*>(p);
+}
+const Karvex::Tobrin::HelicopterPilot* cpp(const TobrinHelicopterPilot* p) {
+    if (!p)
+        fail(TOBRIN_ERROR_NULL, "handle is NULL");
+    return reinterpret_cast<const Karvex::Tobrin::HelicopterPilot*>(p);
+}
+Karvex::Tobrin::TaxiPilot* cpp(TobrinTaxiPilot* p) {
+    if (!p)
+        fail(TOBRIN_ERROR_NULL, "handle is NULL");
+    return reinterpret_cast<Karvex::Tobrin::TaxiPilot*>(p);
+}
+const Karvex::Tobrin::TaxiPilot* cpp(const TobrinTaxiPilot* p) {
+    if (!p)
+        fail(TOBRIN_ERROR_NULL, "handle is NULL");
+    return reinterpret_cast<const Karvex::Tobrin::TaxiPilot*>(p);
+}
+
+// The model a pilot flies: a handle of the kind it takes, or the refusal.
+template <class H>
+auto& flownModel(H* model) {
+    auto* m = cpp(model);
+    if (!m)
+        throw std::invalid_argument(lastMessage);
+    return *m;
+}
 
 // An operation on a model: checks the handle (and any vectors the caller
 // names non-null), then runs guarded.
@@ -906,6 +940,126 @@ TOBRIN_C_FLEET_CALLS(aerodyne, TobrinAerodyneFleet)
 
 TobrinStatus tobrin_helicopter_fleet_rotor_relative_rpm(const TobrinHelicopterFleet* fleet, double* out) {
     return call(fleet, [&](const Karvex::Tobrin::HelicopterFleet& f) { f.rotorRelativeRPM(out); }, {out});
+}
+
+// ---- pilots
+
+TobrinStatus tobrin_helicopter_pilot_create(TobrinHelicopterPilot** out) {
+    if (!out)
+        return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
+    *out = nullptr;
+    return guarded([&] { *out = reinterpret_cast<TobrinHelicopterPilot*>(new Karvex::Tobrin::HelicopterPilot()); });
+}
+
+void tobrin_helicopter_pilot_destroy(TobrinHelicopterPilot* pilot) { delete cpp(pilot); }
+
+TobrinStatus tobrin_helicopter_pilot_take_off(TobrinHelicopterPilot* pilot, double height) {
+    return call(pilot, [&](Karvex::Tobrin::HelicopterPilot& p) { p.takeOff(height); });
+}
+
+TobrinStatus tobrin_helicopter_pilot_hover(TobrinHelicopterPilot* pilot, const double position[3], double yaw) {
+    return call(pilot, [&](Karvex::Tobrin::HelicopterPilot& p) { p.hover(vec(position), yaw); }, {position});
+}
+
+TobrinStatus tobrin_helicopter_pilot_fly_to(TobrinHelicopterPilot* pilot, const double position[3], double speed) {
+    return call(pilot, [&](Karvex::Tobrin::HelicopterPilot& p) { p.flyTo(vec(position), speed); }, {position});
+}
+
+TobrinStatus tobrin_helicopter_pilot_land(TobrinHelicopterPilot* pilot, const double point[3], double yaw,
+                                          const double velocity[3]) {
+    return call(
+        pilot, [&](Karvex::Tobrin::HelicopterPilot& p) { p.land(vec(point), yaw, velocity ? vec(velocity) : tobrin_c::Vec()); },
+        {point});
+}
+
+TobrinStatus tobrin_helicopter_pilot_stop(TobrinHelicopterPilot* pilot) {
+    return call(pilot, [](Karvex::Tobrin::HelicopterPilot& p) { p.stop(); });
+}
+
+TobrinStatus tobrin_helicopter_pilot_fly(TobrinHelicopterPilot* pilot, TobrinHelicopter* model, double dt) {
+    return call(pilot, [&](Karvex::Tobrin::HelicopterPilot& p) { p.fly(flownModel(model), dt); }, {model});
+}
+
+TobrinPilotMode tobrin_helicopter_pilot_mode(const TobrinHelicopterPilot* pilot) {
+    return get(pilot, TOBRIN_PILOT_IDLE,
+               [](const Karvex::Tobrin::HelicopterPilot& p) { return TobrinPilotMode(int(p.mode())); });
+}
+
+int tobrin_helicopter_pilot_arrived(const TobrinHelicopterPilot* pilot) {
+    return get(pilot, 0, [](const Karvex::Tobrin::HelicopterPilot& p) { return p.arrived() ? 1 : 0; });
+}
+
+TobrinStatus tobrin_taxi_pilot_create(TobrinTaxiPilot** out) {
+    if (!out)
+        return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
+    *out = nullptr;
+    return guarded([&] { *out = reinterpret_cast<TobrinTaxiPilot*>(new Karvex::Tobrin::TaxiPilot()); });
+}
+
+void tobrin_taxi_pilot_destroy(TobrinTaxiPilot* pilot) { delete cpp(pilot); }
+
+TobrinStatus tobrin_taxi_pilot_taxi_to(TobrinTaxiPilot* pilot, const double point[3], double speed) {
+    return call(pilot, [&](Karvex::Tobrin::TaxiPilot& p) { p.taxiTo(vec(point), speed); }, {point});
+}
+
+TobrinStatus tobrin_taxi_pilot_stop(TobrinTaxiPilot* pilot) {
+    return call(pilot, [](Karvex::Tobrin::TaxiPilot& p) { p.stop(); });
+}
+
+TobrinStatus tobrin_taxi_pilot_fly(TobrinTaxiPilot* pilot, TobrinAerodyne* model, double dt) {
+    return call(pilot, [&](Karvex::Tobrin::TaxiPilot& p) { p.fly(flownModel(model), dt); }, {model});
+}
+
+int tobrin_taxi_pilot_arrived(const TobrinTaxiPilot* pilot) {
+    return get(pilot, 0, [](const Karvex::Tobrin::TaxiPilot& p) { return p.arrived() ? 1 : 0; });
+}
+
+TobrinHelicopterPilot* tobrin_helicopter_fleet_pilot(TobrinHelicopterFleet* fleet, size_t i) {
+    auto* f = cpp(fleet);
+    if (!f)
+        return nullptr;
+    if (i >= f->size()) {
+        fail(TOBRIN_ERROR_INVALID, "aircraft index out of range");
+        return nullptr;
+    }
+    return reinterpret_cast<TobrinHelicopterPilot*>(&f->pilot(i));
+}
+
+TobrinTaxiPilot* tobrin_aerodyne_fleet_pilot(TobrinAerodyneFleet* fleet, size_t i) {
+    auto* f = cpp(fleet);
+    if (!f)
+        return nullptr;
+    if (i >= f->size()) {
+        fail(TOBRIN_ERROR_INVALID, "aircraft index out of range");
+        return nullptr;
+    }
+    return reinterpret_cast<TobrinTaxiPilot*>(&f->pilot(i));
+}
+
+TobrinStatus tobrin_helicopter_fleet_take_off(TobrinHelicopterFleet* fleet, const double* heights) {
+    return call(fleet, [&](Karvex::Tobrin::HelicopterFleet& f) { f.takeOff(heights); }, {heights});
+}
+
+TobrinStatus tobrin_helicopter_fleet_hover(TobrinHelicopterFleet* fleet, const double* positions, const double* yaws) {
+    return call(fleet, [&](Karvex::Tobrin::HelicopterFleet& f) { f.hover(positions, yaws); }, {positions});
+}
+
+TobrinStatus tobrin_helicopter_fleet_fly_to(TobrinHelicopterFleet* fleet, const double* positions,
+                                            const double* speeds) {
+    return call(fleet, [&](Karvex::Tobrin::HelicopterFleet& f) { f.flyTo(positions, speeds); }, {positions, speeds});
+}
+
+TobrinStatus tobrin_helicopter_fleet_land(TobrinHelicopterFleet* fleet, const double* points, const double* yaws,
+                                          const double* velocities) {
+    return call(fleet, [&](Karvex::Tobrin::HelicopterFleet& f) { f.land(points, yaws, velocities); }, {points});
+}
+
+TobrinStatus tobrin_helicopter_fleet_arrived(const TobrinHelicopterFleet* fleet, uint8_t* out) {
+    return call(fleet, [&](const Karvex::Tobrin::HelicopterFleet& f) { f.arrived(out); }, {out});
+}
+
+TobrinStatus tobrin_helicopter_fleet_pilot_modes(const TobrinHelicopterFleet* fleet, int32_t* out) {
+    return call(fleet, [&](const Karvex::Tobrin::HelicopterFleet& f) { f.pilotModes(out); }, {out});
 }
 
 }  // extern "C"

@@ -125,6 +125,10 @@ public:
     virtual double getFlowVelocity() const;
     virtual bool getElecPower() const;           // an engine or the APU turns above 8 %
     unsigned int getEnginesNum() const { return enginesNum; }
+    // The record's geometry, as the model holds it: the main rotor hub (body
+    // axes, m) and the rotor scheme (one of AIRotorScheme).
+    const Math::Vector<3, double>& getRotorPos_l() const { return rotorPos_l; }
+    std::int32_t getRotorScheme() const { return rotorScheme; }
     unsigned int getEnginesSafeNum() const;  // engines that have not failed
     double getAPU_RPM_Delay() const { return APU_RPM_Delay; }  // s
     double getRotorIF() const { return rotorIF; }  // mean blade integrity, 0..1

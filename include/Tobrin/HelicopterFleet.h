@@ -15,9 +15,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "Tobrin/AIHelicopterFM.h"
 #include "Tobrin/Export.h"
+#include "Tobrin/HelicopterPilot.h"
 #include "Tobrin/ModelFleet.h"
 
 namespace Karvex {
@@ -33,6 +37,59 @@ public:
 
     // getRotorRelativeRPM of each helicopter into out (n values, 1 nominal).
     void rotorRelativeRPM(double* out) const;
+
+    // Helicopter i's pilot, 0 <= i < size(). Once a host has asked for one,
+    // every simulate flies each pilot that has a goal (mode() not Idle) on
+    // the worker thread right before its helicopter's step (after a host's
+    // beforeEach), so that aircraft i evolves bit for bit as a lone model
+    // flown by a lone pilot with the same calls.
+    HelicopterPilot& pilot(std::size_t i) {
+        piloted_ = true;
+        return pilots_[i];
+    }
+    const HelicopterPilot& pilot(std::size_t i) const { return pilots_[i]; }
+
+    // Goals for every pilot from arrays (shapes as in ModelFleet.h), each the
+    // single pilot's call on each pilot in turn. Every value is checked first:
+    // a NaN or an infinity anywhere (or a speed not above 0) fails the whole
+    // call with std::invalid_argument naming the aircraft, and no goal changes.
+    // heights n values; positions and points n x 3; yaws n values (null: 0);
+    // speeds n values; velocities n x 3 (null: still points).
+    void takeOff(const double* heights);
+    void hover(const double* positions, const double* yaws);
+    void flyTo(const double* positions, const double* speeds);
+    void land(const double* points, const double* yaws, const double* velocities = nullptr);
+    // arrived() and mode() of each pilot into out (n values: 0 or 1; the
+    // Mode as its number, Idle 0 .. Landed 5).
+    void arrived(std::uint8_t* out) const;
+    void pilotModes(std::int32_t* out) const;
+
+    // The base's simulate forms, with the pilots flown as said above.
+    void simulate(double dt, unsigned threads = 0) {
+        simulateFrames(dt, 1, threads, [](std::size_t, AIHelicopterFM&) {});
+    }
+    template <class F>
+    void simulate(double dt, unsigned threads, F&& beforeEach) {
+        simulateFrames(dt, 1, threads, beforeEach);
+    }
+    template <class F>
+    void simulateFrames(double dt, std::size_t frames, unsigned threads, F&& beforeEach) {
+        if (!piloted_) {
+            ModelFleet<AIHelicopterFM>::simulateFrames(dt, frames, threads, beforeEach);
+            return;
+        }
+        HelicopterPilot* pilots = pilots_.data();
+        ModelFleet<AIHelicopterFM>::simulateFrames(dt, frames, threads,
+                                                   [&beforeEach, pilots, dt](std::size_t i, AIHelicopterFM& m) {
+                                                       beforeEach(i, m);
+                                                       if (pilots[i].mode() != HelicopterPilot::Mode::Idle)
+                                                           pilots[i].fly(m, dt);
+                                                   });
+    }
+
+private:
+    std::vector<HelicopterPilot> pilots_;  // one per helicopter
+    bool piloted_ = false;                 // a host has asked for a pilot
 };
 
 }  // namespace Tobrin

@@ -23,3 +23,5 @@
 #include "Tobrin/AerodyneFleet.h"
 #include "Tobrin/HelicopterFleet.h"
 #include "Tobrin/State.h"
+#include "Tobrin/HelicopterPilot.h"
+#include "Tobrin/TaxiPilot.h"

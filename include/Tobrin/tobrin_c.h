@@ -468,6 +468,73 @@ TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_save_state(const TobrinAerodyneF
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_restore_state(TobrinAerodyneFleet* fleet, const void* data,
                                                               size_t size);
 
+/* ---- pilots: computer pilots that fly a model to goals (HelicopterPilot,
+ * TaxiPilot in C++). Give a goal whenever you like; call *_fly before each
+ * simulate of the model with the same dt. World axes (y up), m, m/s, rad
+ * (headings as the models' yaw). A goal with a NaN or an infinity in it (or a
+ * speed not above 0) is refused with TOBRIN_ERROR_INVALID and the goal flown
+ * stays. */
+
+typedef struct TobrinHelicopterPilot TobrinHelicopterPilot;
+typedef struct TobrinTaxiPilot TobrinTaxiPilot;
+
+typedef enum TobrinPilotMode {
+    TOBRIN_PILOT_IDLE = 0,        /* no goal yet: the controls are left alone */
+    TOBRIN_PILOT_TAKING_OFF = 1,  /* lifting off to a height over the ground */
+    TOBRIN_PILOT_HOVERING = 2,    /* going to a point and holding it */
+    TOBRIN_PILOT_CRUISING = 3,    /* flying to a point at a ground speed */
+    TOBRIN_PILOT_LANDING = 4,     /* approaching and touching down on a point */
+    TOBRIN_PILOT_LANDED = 5       /* on the ground, collective down, brakes on */
+} TobrinPilotMode;
+
+TOBRIN_C_API TobrinStatus tobrin_helicopter_pilot_create(TobrinHelicopterPilot** out);
+TOBRIN_C_API void tobrin_helicopter_pilot_destroy(TobrinHelicopterPilot* pilot); /* NULL is ignored */
+/* lift off and hold `height` m of gear height over the ground below */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_pilot_take_off(TobrinHelicopterPilot* pilot, double height);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_pilot_hover(TobrinHelicopterPilot* pilot, const double position[3],
+                                                        double yaw);
+/* fly there at `speed` m/s over the ground, ending in a hover there */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_pilot_fly_to(TobrinHelicopterPilot* pilot, const double position[3],
+                                                         double speed);
+/* touch down on the surface point, nose at yaw; velocity: the point's (a
+ * moving deck), NULL for a still point; may be called every frame */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_pilot_land(TobrinHelicopterPilot* pilot, const double point[3], double yaw,
+                                                       const double velocity[3]);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_pilot_stop(TobrinHelicopterPilot* pilot);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_pilot_fly(TobrinHelicopterPilot* pilot, TobrinHelicopter* model, double dt);
+/* TOBRIN_PILOT_IDLE for NULL */
+TOBRIN_C_API TobrinPilotMode tobrin_helicopter_pilot_mode(const TobrinHelicopterPilot* pilot);
+/* 1: the goal reached and held (or landed with every leg loaded); 0 otherwise or for NULL */
+TOBRIN_C_API int tobrin_helicopter_pilot_arrived(const TobrinHelicopterPilot* pilot);
+
+TOBRIN_C_API TobrinStatus tobrin_taxi_pilot_create(TobrinTaxiPilot** out);
+TOBRIN_C_API void tobrin_taxi_pilot_destroy(TobrinTaxiPilot* pilot); /* NULL is ignored */
+/* drive to the point (x, z) at `speed` m/s and stop on it */
+TOBRIN_C_API TobrinStatus tobrin_taxi_pilot_taxi_to(TobrinTaxiPilot* pilot, const double point[3], double speed);
+TOBRIN_C_API TobrinStatus tobrin_taxi_pilot_stop(TobrinTaxiPilot* pilot);
+TOBRIN_C_API TobrinStatus tobrin_taxi_pilot_fly(TobrinTaxiPilot* pilot, TobrinAerodyne* model, double dt);
+TOBRIN_C_API int tobrin_taxi_pilot_arrived(const TobrinTaxiPilot* pilot);
+
+/* Aircraft i's pilot, owned by the fleet (valid until the fleet is destroyed;
+ * never pass it to a destroy function), or NULL for i out of range. Once a
+ * host has asked for one, every fleet simulate flies each pilot with a goal
+ * right before its aircraft's step, bit for bit as a lone pilot. */
+TOBRIN_C_API TobrinHelicopterPilot* tobrin_helicopter_fleet_pilot(TobrinHelicopterFleet* fleet, size_t i);
+TOBRIN_C_API TobrinTaxiPilot* tobrin_aerodyne_fleet_pilot(TobrinAerodyneFleet* fleet, size_t i);
+/* Goals for every helicopter of the fleet: heights n; positions and points
+ * 3n; yaws n (NULL: 0); speeds n; velocities 3n (NULL: still). Every value
+ * is checked first: one refused fails the call and no goal changes. */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_take_off(TobrinHelicopterFleet* fleet, const double* heights);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_hover(TobrinHelicopterFleet* fleet, const double* positions,
+                                                        const double* yaws);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_fly_to(TobrinHelicopterFleet* fleet, const double* positions,
+                                                         const double* speeds);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_land(TobrinHelicopterFleet* fleet, const double* points,
+                                                       const double* yaws, const double* velocities);
+/* into out, n values: arrived 0 or 1; modes as TobrinPilotMode */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_arrived(const TobrinHelicopterFleet* fleet, uint8_t* out);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_pilot_modes(const TobrinHelicopterFleet* fleet, int32_t* out);
+
 #ifdef __cplusplus
 }
 #endif

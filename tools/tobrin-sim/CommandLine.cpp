@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Scenario.h"
+#include "Scenarios.h"
 
 namespace TobrinSim {
 
@@ -219,6 +220,18 @@ int parseCommandLine(int argc, char** argv, Args& a) {
         const std::string name = s.name;
         CLI::App* sub = app.add_subcommand(name, std::string(s.summary) + (name == "ground-start" ? " (default)" : ""));
         addScenarioOptions(*sub, a);
+        if (name == "route")
+            sub->add_option_function<std::string>(
+                   "--route", [&a](const std::string& text) { parseRoute(text, &a.run.route, nullptr); },
+                   "the points to fly to in turn, x,y,z@speed;... (world axes, y up, m; ground speed m/s up to 70)")
+                ->type_name("ROUTE")
+                ->check(
+                    [](const std::string& text) {
+                        std::vector<Waypoint> points;
+                        std::string why;
+                        return parseRoute(text, &points, &why) ? std::string() : why;
+                    },
+                    "x,y,z@speed;...");
         commands.push_back(sub);
     }
     CLI::App* fleet = app.add_subcommand(

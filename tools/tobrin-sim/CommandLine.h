@@ -4,6 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "Scenario.h"
 
 #include "Fleet.h"
 #include "Viewers.h"
@@ -19,6 +22,7 @@ struct ScenarioArgs {
     std::string saveState;  // snapshot of the aircraft to write, or empty
     double at = -1.0;       // with saveState: at the first frame at or past this many seconds
     std::string loadState;  // snapshot the aircraft starts from, or empty
+    std::vector<Waypoint> route;  // route: --route, or empty for its own
     std::string aircraft;  // aircraft file flown in place of the default, or empty
 };
 

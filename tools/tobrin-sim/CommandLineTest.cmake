@@ -23,6 +23,8 @@ endfunction()
 expect(2 "unknown scenario 'no-such'.*Options: tobrin-sim --help" no-such)
 expect(2 "unknown option '--bogus' for taxi.*Options: tobrin-sim taxi --help" taxi --bogus)
 expect(2 "--rate needs a value" taxi --rate)
+expect(2 "--route: point 1 \\('1,2@3'\\) is not x,y,z@speed" route --route "1,2@3")
+expect(2 "unknown option '--route' for taxi" taxi --route "1,2,3@4")
 expect(2 "--rate: wants a frame rate from 10 to 10000 Hz, not '0'" taxi --rate 0)
 expect(2 "--rate: wants a frame rate from 10 to 10000 Hz, not '60x'" taxi --rate 60x)
 expect(2 "--every requires --csv" taxi --every 5)
@@ -155,7 +157,7 @@ expect(2 "--at requires --save-state" taxi --at 3)
 expect(2 "--save-state requires --at" taxi --save-state ${WORK}/x.tbst)
 expect(2 "--at: wants a time from 0 to 86400 s, not '-1'" taxi --save-state ${WORK}/x.tbst --at -1)
 expect(3 "cannot write the snapshot /nonexistent-dir/x.tbst" taxi --quiet --save-state /nonexistent-dir/x.tbst --at 1)
-expect(3 "the run ended at 43\\.[0-9]+ s, before --at 9000 s: no snapshot written" taxi --quiet
+expect(3 "the run ended at [0-9.]+ s, before --at 9000 s: no snapshot written" taxi --quiet
        --save-state ${WORK}/late.tbst --at 9000)
 expect(0 "taxi: passed.*state: ${WORK}/taxi.tbst \\(at t = 2\\.000 s\\)" taxi --quiet --save-state ${WORK}/taxi.tbst --at 2)
 expect(0 "damage: passed.*state: ${WORK}/heli.tbst \\(at t = 5\\.000 s\\)" damage --quiet --save-state ${WORK}/heli.tbst --at 5)
@@ -189,7 +191,7 @@ expect(0 "taxi: passed" taxi --quiet --aircraft ${WORK}/aero.json)
 expect(0 "damage: passed" damage --quiet --aircraft ${WORK}/heli.json)
 
 # A stream to a port where nobody listens yet runs as one that is watched.
-expect(0 "taxi: passed.*fgfs: 3 packets sent to 127.0.0.1:9" taxi --quiet --fgfs 127.0.0.1:9 --speed 1000)
+expect(0 "taxi: passed.*fgfs: [0-9]+ packets sent to 127.0.0.1:9" taxi --quiet --fgfs 127.0.0.1:9 --speed 1000)
 # Two runs on one CSV at once: the file is then the whole of one of them,
 # not rows of both.
 expect(0 "taxi: passed" taxi --quiet --csv ${WORK}/alone-taxi.csv --every 5)

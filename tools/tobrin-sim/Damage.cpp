@@ -5,14 +5,16 @@
 // default's six), shakes the body with a force that turns with it; ten
 // seconds later the tail goes (element 55): behind a tail rotor the main
 // rotor's torque is no longer balanced and the fuselage turns (tandem rotors
-// balance each other and fly on). The pilot keeps it upright and lets it down; on the ground
-// the engines are shut off.
+// balance each other and fly on). The host then tells the library's pilot to
+// land where it is; with the yaw beyond its pedals it only keeps the aircraft
+// upright and lets it down. On the ground the engines are shut off.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "HelicopterScenario.h"
 #include "Scenarios.h"
+#include "Tobrin/HelicopterPilot.h"
 
 namespace TobrinSim {
 
@@ -33,8 +35,8 @@ public:
         quick_ = cfg.quick;
         heli_.setFuel(useAircraft(cfg, 800.0));
         heli_.initAirStart(Vec(0.0, restingHeight_ + kHoverHeight, 0.0), Vec(), 0.0f, 0.0f, 0.0f);
-        heli_.setThrottle(autopilot_.gains().collectiveTrim);
         ground_->report(heli_);
+        pilot_.hover(Vec(0.0, restingHeight_ + kHoverHeight, 0.0), 0.0);
         enter(Stage::Hover, "hover 40 m", 0.0);
     }
 
@@ -59,7 +61,9 @@ public:
                     heli_.setStructureIF(Karvex::Tobrin::StructureTail, 0.0);  // tail boom and tail rotor lost
                     tailMassLost_ = before - heli_.getDynamicBody()->mass;
                     tailLost_ = t;
-                    spinPilot_ = Autopilot(spinGains());
+                    // The host has the damaged aircraft put down where it is.
+                    const Vec p = heli_.getPosition();
+                    pilot_.land(Vec(p.x, ground_->surfaceAt(p).height, p.z), heli_.getYaw());
                     enter(Stage::TailLost, "tail rotor lost", t);
                 }
                 break;
@@ -156,49 +160,15 @@ private:
     }
 
     void fly(const FlightState& s, double dt) {
-        Guidance& g = guidance_;
-        switch (stage_) {
-            case Stage::Hover:
-            case Stage::BladeLost:
-                g.vertical = Guidance::Vertical::Height;
-                g.height = kHoverHeight;
-                g.horizontal = Guidance::Horizontal::Position;
-                g.position = Vec();
-                g.maxSpeed = 3.0;
-                g.heading = Guidance::Heading::Hold;
-                g.yaw = 0.0;
-                break;
-            case Stage::TailLost:
-                // No pedal authority is left: hold the attitude level and let it
-                // down at a steady rate, slower near the ground.
-                g.vertical = Guidance::Vertical::Height;
-                g.height = -1.0;
-                g.maxDescent = s.height > 8.0 ? 3.0 : 1.0;
-                g.horizontal = Guidance::Horizontal::Level;
-                g.heading = Guidance::Heading::Free;
-                break;
-            case Stage::Down:
-                apply(heli_, Controls());  // on the ground: levers centred, collective down
-                return;
+        (void)s;
+        if (stage_ == Stage::Down) {
+            apply(heli_, Controls());  // on the ground: levers centred, collective down
+            return;
         }
-        if (stage_ == Stage::TailLost)
-            apply(heli_, spinPilot_.update(state(), g, dt));
-        else
-            pilot(dt);
+        pilot_.fly(heli_, dt);
     }
 
-    // With the fuselage turning at up to a turn a second, the cyclic's lag is a
-    // good part of a turn: firm attitude loops would pump the oscillation
-    // they fight, and the trim integrators would learn nonsense. The pilot
-    // only steadies the attitude, gently.
-    static Autopilot::Gains spinGains() {
-        Autopilot::Gains k;
-        k.stickPerPitch = k.stickPerRoll = 1.0;
-        k.stickPerPitchRate = k.stickPerRollRate = 0.5;
-        k.stickPitchIntegral = k.stickRollIntegral = 0.0;
-        return k;
-    }
-    Autopilot spinPilot_;
+    Karvex::Tobrin::HelicopterPilot pilot_;
 
     Stage stage_ = Stage::Hover;
     bool quick_ = false;

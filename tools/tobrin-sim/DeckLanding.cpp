@@ -1,14 +1,17 @@
 // deck-landing: a helicopter comes in from astern of a ship that sails at
 // 8 m/s and turns slowly, hovers over the landing spot matching the deck's
-// motion, sets down, brakes its wheels and rides the turning deck. The host
-// reports the ground every frame: the deck (its velocity, its centre and its
-// yaw rate) under the helicopter, the still sea elsewhere.
+// motion, sets down, brakes its wheels and rides the turning deck. The
+// library's pilot flies it: the host hands it the spot, the deck's heading
+// and the spot's velocity every frame. The host reports the ground every
+// frame: the deck (its velocity, its centre and its yaw rate) under the
+// helicopter, the still sea elsewhere.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "HelicopterScenario.h"
 #include "Scenarios.h"
+#include "Tobrin/HelicopterPilot.h"
 
 namespace TobrinSim {
 
@@ -21,7 +24,7 @@ constexpr double kShipSpeed = 8.0;        // m/s
 constexpr double kShipYawRate = 0.01;     // rad/s, a turn to port of about 0.6 deg/s
 constexpr double kDeckHeight = 12.0;      // m above the sea
 constexpr double kSpotForward = -40.0;    // landing spot, m ahead of the ship's centre (so: aft)
-constexpr double kApproachHeight = 15.0;  // m over the deck
+constexpr double kApproachHeight = 15.0;  // m over the deck at the start
 
 class DeckLanding : public HelicopterScenario {
 public:
@@ -42,7 +45,6 @@ public:
         heli_.setFuel(useAircraft(cfg, 800.0));
         heli_.initAirStart(Vec(p.x, kDeckHeight + kApproachHeight + restingHeight_, p.z),
                            ship().deckPointVelocity(kSpotForward - 80.0, 0.0), float(ship().yaw()), 0.0f, 0.0f);
-        heli_.setThrottle(autopilot_.gains().collectiveTrim);
         ground_->report(heli_);
         shipYaw0_ = ship().yaw();
         updateReference();
@@ -69,8 +71,8 @@ public:
                     abort("the approach never reached the landing spot");
                 break;
             case Stage::OverSpot:
-                steady_ = (dist < 0.6 && relSpeed < 0.3) ? steady_ + dt : 0.0;
-                if (steady_ > 3.0)
+                // The pilot goes down once it keeps station over the spot.
+                if (heli_.getPosition().y - restingHeight_ - kDeckHeight < kApproachHeight - 5.0)
                     enter(Stage::Descent, "descent", t);
                 else if (inPhase > 60.0)
                     abort("the helicopter could not keep station over the spot");
@@ -80,7 +82,6 @@ public:
                     touchdown_ = t;
                     touchdownOffset_ = dist;
                     touchdownSink_ = -relativeVelocity().y;
-                    collectiveAtTouchdown_ = heli_.getThrottlePos();
                     setBrakes(true);
                     enter(Stage::Touchdown, "touchdown", t);
                 } else if (inPhase > 60.0) {
@@ -102,7 +103,7 @@ public:
                 break;
             }
         }
-        fly(t, dt);
+        fly(dt);
         return true;
     }
 
@@ -169,40 +170,18 @@ private:
     // The helicopter's velocity relative to the spot, world axes.
     Vec relSpot() const { return heli_.getVelocity_w() - ship().deckPointVelocity(kSpotForward, 0.0); }
 
-    void fly(double t, double dt) {
-        Guidance& g = guidance_;
-        if (stage_ == Stage::Touchdown || stage_ == Stage::OnDeck) {
-            // Cyclic and pedals centred, collective down over 3 s; from then
-            // on brakes and gear hold it.
-            Controls c;
-            c.throttle = collectiveAtTouchdown_ * (1.0 - std::min(1.0, (t - touchdown_) / 3.0));
-            apply(heli_, c);
-            return;
-        } else {
-            g.horizontal = Guidance::Horizontal::Position;
-            g.position = ref_;
-            g.referenceVelocity = ship().deckPointVelocity(kSpotForward, 0.0);
-            g.maxSpeed = 5.0;
-            g.heading = Guidance::Heading::Hold;
-            g.yaw = ship().yaw();
-            g.yawRate = kShipYawRate;
-            g.vertical = Guidance::Vertical::Height;
-            // The pilot flies by the deck's height, whether sea or deck lies below.
-            const double below = ground_->surfaceAt(heli_.getPosition()).height;
-            const double overDeck = stage_ == Stage::Descent ? -1.0 : kApproachHeight;
-            g.height = kDeckHeight + overDeck - below;
-            const double hDeck = heli_.getPosition().y - restingHeight_ - kDeckHeight;
-            g.maxDescent = hDeck > 3.0 ? 1.0 : 0.5;
-            g.maxClimb = 2.0;
-        }
-        pilot(dt);
+    void fly(double dt) {
+        pilot_.land(ref_, ship().yaw(), ship().deckPointVelocity(kSpotForward, 0.0));
+        pilot_.fly(heli_, dt);
+        brakes_ = heli_.getGearPost(1)->wheelBrake;
     }
 
+    Karvex::Tobrin::HelicopterPilot pilot_;
     Stage stage_ = Stage::Approach;
     bool quick_ = false, overDeck_ = false;
-    double phaseStart_ = 0.0, steady_ = 0.0;
+    double phaseStart_ = 0.0;
     double shipYaw0_ = 0.0, shipYawOnDeck0_ = 0.0, headingOnDeck0_ = 0.0;
-    double touchdown_ = -1.0, touchdownOffset_ = 0.0, touchdownSink_ = 0.0, collectiveAtTouchdown_ = 0.0;
+    double touchdown_ = -1.0, touchdownOffset_ = 0.0, touchdownSink_ = 0.0;
     Vec onDeckFrom_;
     double drift_ = 0.0;
 };

@@ -2,8 +2,10 @@
 // runway with its brakes on; the host calls start(), the APU spins up, the
 // rotor brake comes off after 65 s and the engines start one after the other;
 // once both run governed it lifts off, hovers at 10 m, accelerates to 30 m/s
-// while climbing to 30 m, turns about, flies an approach back to its pad,
-// lands, settles on its gear and shuts the engines down with stop().
+// while climbing to 30 m, comes to a hover 900 m down the runway, turns
+// about, flies an approach back to its pad, lands, settles on its gear and
+// shuts the engines down with stop(). The library's pilot flies it from the
+// lift-off to the landing, given one goal at a time.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "Halvek/Elementary.h"
 #include "HelicopterScenario.h"
 #include "Scenarios.h"
+#include "Tobrin/HelicopterPilot.h"
 
 namespace TobrinSim {
 
@@ -90,7 +93,7 @@ public:
                 break;
             case Stage::Running:
                 if (inPhase > 5.0) {
-                    autopilot_.reset();
+                    pilot_.takeOff(10.0);
                     enter(Stage::LiftOff, "lift-off", t);
                 }
                 break;
@@ -101,25 +104,31 @@ public:
                     abort("the helicopter did not lift off to 10 m");
                 break;
             case Stage::Hover:
-                if (inPhase > (quick_ ? 6.0 : 15.0)) enter(Stage::Transition, "transition", t);
+                if (inPhase > (quick_ ? 6.0 : 15.0)) {
+                    pilot_.flyTo(Vec(kCruiseDistance, kCruiseHeight + restingHeight_, 0.0), kCruiseSpeed);
+                    enter(Stage::Transition, "transition", t);
+                }
                 break;
             case Stage::Transition:
-                if (speed > 29.5)
+                if (speed > kCruiseSpeed - 0.5)
                     enter(Stage::Cruise, "cruise 30 m/s", t);
                 else if (inPhase > 60.0)
                     abort("the transition to forward flight never reached 30 m/s");
                 break;
             case Stage::Cruise:
-                if (inPhase > (quick_ ? 3.0 : 10.0)) {
-                    turnFrom_ = s.yaw;
+                // To a hover at the end of the leg, then back to the pad:
+                // the pilot turns the nose onto the track home.
+                if (pilot_.arrived()) {
+                    pilot_.land(ref_, kPi);  // facing back along the runway
                     enter(Stage::Turn, "turn", t);
+                } else if (inPhase > 120.0) {
+                    abort("the cruise never reached the end of its leg");
                 }
                 break;
             case Stage::Turn:
-                // Round to the left until the nose points back at the pad.
-                if (inPhase * kTurnRate > 2.5 && std::fabs(headingError(bearingToPad(s), s.yaw)) < 0.05)
+                if (std::fabs(headingError(bearingToPad(s), s.yaw)) < 0.05)
                     enter(Stage::Approach, "approach", t);
-                else if (inPhase > 120.0)
+                else if (inPhase > 60.0)
                     abort("the turn never came round to the pad");
                 break;
             case Stage::Approach:
@@ -129,8 +138,8 @@ public:
                     abort("the approach never reached the pad");
                 break;
             case Stage::PadHover:
-                steady_ = (distanceToPad(s) < 0.5 && speed < 0.3) ? steady_ + dt : 0.0;
-                if (steady_ > 3.0)
+                // The pilot goes down once it keeps station over the pad.
+                if (s.height < 8.0 && distanceToPad(s) < 1.5)
                     enter(Stage::Descent, "descent", t);
                 else if (inPhase > 60.0)
                     abort("the helicopter could not hold a hover over the pad");
@@ -140,15 +149,16 @@ public:
                     touchdown_ = t;
                     touchdownSink_ = -s.velocity.y;
                     touchdownDistance_ = distanceToPad(s);
-                    collectiveAtTouchdown_ = heli_.getThrottlePos();
-                    setBrakes(true);
                     enter(Stage::Touchdown, "touchdown", t);
                 } else if (inPhase > 60.0) {
                     abort("the descent never reached the ground");
                 }
                 break;
             case Stage::Touchdown:
-                if (inPhase > 3.0) enter(Stage::OnGear, "on gear", t);
+                if (pilot_.mode() == Karvex::Tobrin::HelicopterPilot::Mode::Landed && pilot_.arrived())
+                    enter(Stage::OnGear, "on gear", t);
+                else if (inPhase > 20.0)
+                    abort("the pilot never settled the helicopter on its gear");
                 break;
             case Stage::OnGear:
                 if (inPhase > 5.0) {
@@ -249,9 +259,7 @@ private:
     };
     static constexpr double kCruiseSpeed = 30.0;   // m/s
     static constexpr double kCruiseHeight = 30.0;  // m
-    static constexpr double kTurnRate = 0.1;       // rad/s: 5.7 deg/s, about 17 deg of bank at 30 m/s
-    static constexpr double kAccel = 1.5;          // m/s^2 along the runway
-    static constexpr double kDecel = 0.7;          // m/s^2 on the approach
+    static constexpr double kCruiseDistance = 900.0;  // m down the runway
 
     bool allEnginesAbove(double n) const {
         for (int i = 1; i <= int(heli_.getEnginesNum()); ++i)
@@ -279,86 +287,20 @@ private:
         return Karvex::Portable::atan2(-(ref_.z - s.position.z), ref_.x - s.position.x);
     }
 
-    // The guidance of the current stage, then the pilot.
+    // Before the lift-off and after the landing the levers rest (cyclic and
+    // pedals centred, collective down); in between the pilot flies.
     void fly(double t, const FlightState& s, double dt) {
-        const double inPhase = since(t, phaseStart_);
-        Guidance& g = guidance_;
-        if (stage_ < Stage::LiftOff) {
-            apply(heli_, Controls());  // sitting on the ground, levers at rest
+        (void)t;
+        (void)s;
+        if (stage_ < Stage::LiftOff || stage_ >= Stage::OnGear) {
+            apply(heli_, Controls());
             return;
         }
-        if (stage_ >= Stage::Touchdown) {
-            // On the gear: cyclic and pedals centred, collective down over 3 s.
-            Controls c;
-            if (stage_ == Stage::Touchdown) c.throttle = collectiveAtTouchdown_ * std::max(0.0, 1.0 - inPhase / 3.0);
-            apply(heli_, c);
-            return;
-        }
-        g.heading = Guidance::Heading::Hold;
-        g.yawRate = 0.0;
-        g.acceleration = Vec();
-        g.maxClimb = 2.5;
-        g.maxDescent = 2.0;
-        g.vertical = Guidance::Vertical::Height;
-        switch (stage_) {
-            case Stage::LiftOff:
-            case Stage::Hover:
-                g.height = 10.0;
-                g.maxClimb = 1.5;
-                g.horizontal = Guidance::Horizontal::Position;
-                g.position = ref_;
-                g.referenceVelocity = Vec();
-                g.maxSpeed = 3.0;
-                g.yaw = 0.0;
-                break;
-            case Stage::Transition:
-            case Stage::Cruise:
-                g.height = kCruiseHeight;
-                g.horizontal = Guidance::Horizontal::Velocity;
-                // Speed up along the runway at a steady rate, then hold the cruise speed.
-                g.velocity = headingVector(0.0) *
-                             (stage_ == Stage::Cruise ? kCruiseSpeed : std::min(kCruiseSpeed, kAccel * inPhase));
-                if (stage_ == Stage::Transition && kAccel * inPhase < kCruiseSpeed)
-                    g.acceleration = headingVector(0.0) * kAccel;
-                g.yaw = 0.0;
-                break;
-            case Stage::Turn:
-                // A steady turn to the left: the velocity turns with the nose,
-                // the centripetal acceleration points to the inside.
-                g.height = kCruiseHeight;
-                g.horizontal = Guidance::Horizontal::Velocity;
-                g.yaw = turnFrom_ + kTurnRate * inPhase;
-                g.yawRate = kTurnRate;
-                g.velocity = headingVector(g.yaw) * kCruiseSpeed;
-                g.acceleration = rightOfHeading(g.yaw) * (-kTurnRate * kCruiseSpeed);
-                break;
-            case Stage::Approach: {
-                // Down a 6 deg slope to 5 m over the pad, slowing at a steady
-                // rate so as to stop there.
-                const double d = distanceToPad(s);
-                const Vec dir = Vec(ref_.x - s.position.x, 0.0, ref_.z - s.position.z) * (1.0 / std::max(d, 1e-6));
-                const double brake = std::sqrt(2.0 * kDecel * d);
-                g.horizontal = Guidance::Horizontal::Velocity;
-                g.velocity = dir * std::min(kCruiseSpeed, brake);
-                if (brake < kCruiseSpeed) g.acceleration = dir * -kDecel;
-                g.height = std::min(kCruiseHeight, 5.0 + 0.105 * d);
-                if (d > 40.0) g.yaw = bearingToPad(s);  // nose along the track
-                break;
-            }
-            case Stage::PadHover:
-            case Stage::Descent:
-                g.horizontal = Guidance::Horizontal::Position;
-                g.position = ref_;
-                g.referenceVelocity = Vec();
-                g.maxSpeed = 3.0;
-                g.height = stage_ == Stage::PadHover ? 5.0 : -1.0;  // aim below the ground: keep sinking until contact
-                g.maxDescent = s.height > 3.0 ? 1.2 : 0.5;
-                break;
-            default: break;
-        }
-        pilot(dt);
+        pilot_.fly(heli_, dt);
+        if (stage_ >= Stage::Touchdown) setBrakes(true);
     }
 
+    Karvex::Tobrin::HelicopterPilot pilot_;
     Stage stage_ = Stage::Cold;
     int starting_ = 0;  // the engine the sequence is starting, 1..
     char phaseName_[32] = "", why_[64] = "";
@@ -366,9 +308,8 @@ private:
     bool quick_ = false;
     double fuel0_ = 0.0;
     double enginesRunning_ = -1.0, liftOff_ = -1.0, touchdown_ = -1.0;
-    double touchdownSink_ = 0.0, touchdownDistance_ = 0.0, collectiveAtTouchdown_ = 0.0;
-    double maxHeight_ = 0.0, maxSpeed_ = 0.0, turned_ = 0.0, lastYaw_ = 0.0, turnFrom_ = 0.0;
-    double steady_ = 0.0;
+    double touchdownSink_ = 0.0, touchdownDistance_ = 0.0;
+    double maxHeight_ = 0.0, maxSpeed_ = 0.0, turned_ = 0.0, lastYaw_ = 0.0;
 };
 
 }  // namespace

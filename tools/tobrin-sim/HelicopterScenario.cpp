@@ -13,11 +13,8 @@ double HelicopterScenario::useAircraft(const RunConfig& cfg, double scenarioFuel
         heli_ = Karvex::Tobrin::AIHelicopterFM(record_);
         restingHeight_ = TobrinTest::restingOriginHeight(record_, 0.0);
     }
-    autopilot_ = Autopilot(Autopilot::Gains::forRecord(record_));
     return cfg.aircraft.fuelOr(scenarioFuel);
 }
-
-void HelicopterScenario::pilot(double dt) { apply(heli_, autopilot_.update(state(), guidance_, dt)); }
 
 bool HelicopterScenario::wheelsOff() const {
     return heli_.getStrutCompression(0) == 0.0 && heli_.getStrutCompression(1) == 0.0 &&

@@ -1,12 +1,12 @@
-// What the helicopter scenarios share: one default helicopter flown by the
-// host's autopilot, its ground, the events a script waits for (wheels off,
+// What the helicopter scenarios share: one default helicopter (the scenarios
+// fly it with the library's HelicopterPilot), its ground, the events a script waits for (wheels off,
 // wheels down, settled) and the telemetry of rotor, engines and APU.
 #pragma once
 
 #include <cmath>
 #include <memory>
 
-#include "Autopilot.h"
+#include "FlightState.h"
 #include "Scenario.h"
 #include "Tobrin/AIHelicopterFM.h"
 
@@ -27,8 +27,6 @@ protected:
     // in place of the one built, and the fuel to load (the file's capacity
     // or the scenario's own load).
     double useAircraft(const RunConfig& cfg, double scenarioFuel);
-    // The autopilot flies guidance_ for one frame.
-    void pilot(double dt);
     FlightState state() const { return FlightState::of(heli_, *ground_, restingHeight_); }
     void setBrakes(bool on) {
         brakes_ = on;
@@ -51,8 +49,6 @@ protected:
     Karvex::Tobrin::AIHelicopterFM heli_;
     std::unique_ptr<Ground> ground_;
     double restingHeight_;
-    Autopilot autopilot_;
-    Guidance guidance_;
     bool brakes_ = false;
     // The scenario's reference point (a pad, a deck spot) and its heading, for telemetry.
     Vec ref_;

@@ -60,6 +60,8 @@ const std::vector<ScenarioInfo>& scenarios() {
         {"taxi", "an aircraft on its gear rolls, steers its nose wheel, brakes and holds on a 1.5 deg slope",
          &makeTaxi},
         {"damage", "a hovering helicopter loses a blade, then its tail rotor, and comes down", &makeDamage},
+        {"route", "a helicopter flown by the library's pilot takes off, flies a route (--route) and lands where it began",
+         &makeRoute},
     };
     return list;
 }

@@ -24,6 +24,12 @@
 
 namespace TobrinSim {
 
+// A point of a route (world axes, m) and the ground speed to fly there, m/s.
+struct Waypoint {
+    Vec point;
+    double speed = 0.0;
+};
+
 struct RunConfig {
     double rate = 60.0;  // host frames per second
     bool quick = false;  // a shortened script, for the test suite
@@ -39,6 +45,8 @@ struct RunConfig {
     // negative saveAt: never), with the aircraft and the time.
     double saveAt = -1.0;
     std::function<void(const Karvex::Tobrin::AIAerodyneFM&, double)> save;
+    // The route scenario's points; empty: its own route.
+    std::vector<Waypoint> route;
     // An aircraft file's record and fuel in place of the defaults.
     AircraftChoice aircraft;
     // Read before every frame: once it is non-zero the run stops there,

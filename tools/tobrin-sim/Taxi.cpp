@@ -2,14 +2,13 @@
 // rolls across a pad that slopes 1.5 deg, steers its nose wheel through a
 // right turn to roll downhill, brakes to a stop and holds on the slope.
 //
-// How a host moves and steers it. The model has no thrust, so the host gives
-// it its motion at placement: initHotStart takes a velocity, and the aircraft
-// rolls on from it against its tyres' rolling resistance (a tow would need a
-// force in every model step, which only a model of the host's own could add).
-// Steering: the aerodyne's nose leg turns through +-30 deg (not castoring);
-// setSteering asks for a fraction of that limit, + to the right, and the
-// model turns the wheel there at most 30 deg/s. The host's tiller works in
-// angles, so it divides by the limit it reads from the leg.
+// The library's TaxiPilot drives it: the host sends it far along each
+// heading and stops it with stop(), which puts the brakes on. The model has
+// no thrust; the pilot pushes it along its nose to hold its speed (the
+// aircraft is also placed rolling at that speed). Steering: the aerodyne's
+// nose leg turns through +-30 deg (not castoring); the pilot asks for a
+// fraction of that limit with setSteering, and the model turns the wheel
+// there at most 30 deg/s.
 //
 // A slope this gentle the gear takes as level in its geometry (the normal's
 // vertical part is above 0.999), so the aircraft stands level; the slope acts
@@ -20,6 +19,7 @@
 #include <cstdio>
 
 #include "Scenarios.h"
+#include "Tobrin/TaxiPilot.h"
 #include "common/Placement.h"
 
 namespace TobrinSim {
@@ -31,7 +31,8 @@ constexpr double kDeg = 180.0 / kPi;
 constexpr double kSlope = 1.5 / kDeg;       // rad
 constexpr double kRollSpeed = 7.0;          // m/s at placement
 constexpr double kDownhill = -kPi / 2;      // heading of the fall line: world +z, to the right of the start heading
-constexpr double kMaxSteer = 20.0 / kDeg;   // nose-wheel angle the tiller asks for at most, rad
+constexpr double kDownhillSpeed = 5.0;      // m/s the pilot holds down the fall line
+constexpr double kLegLength = 1000.0;       // m: the pilot is sent far along each heading, and stopped by the host
 constexpr double kSettle = 3.0;             // s after stopping before the creep is measured
 
 class Taxi : public Scenario {
@@ -61,30 +62,36 @@ public:
         aircraft_.initHotStart(Vec(0.0, h + restingHeight_ + 0.05, 0.0), 0.0f, headingVector(0.0) * kRollSpeed);
         pad_.report(aircraft_);
         setBrakes(false);
+        pilot_.taxiTo(Vec() + headingVector(0.0) * kLegLength, kRollSpeed);
         enter(Stage::Roll, "rolling across slope", 0.0);
     }
 
-    bool beforeFrame(double t, double /*dt*/) override {
+    bool beforeFrame(double t, double dt) override {
         pad_.report(aircraft_);
         const double inPhase = t - phaseStart_;
         const double yaw = aircraft_.getYaw();
         const double speed = groundSpeed();
-        double heading = 0.0;
         switch (stage_) {
             case Stage::Roll:
-                if (inPhase > 4.0) enter(Stage::Turn, "steering downhill", t);
+                if (inPhase > 4.0) {
+                    pilot_.taxiTo(aircraft_.getPosition() + headingVector(kDownhill) * kLegLength, kDownhillSpeed);
+                    enter(Stage::Turn, "steering downhill", t);
+                }
                 break;
             case Stage::Turn:
-                heading = kDownhill;
                 if (std::fabs(headingError(kDownhill, yaw)) < 2.0 / kDeg)
                     enter(Stage::Downhill, "rolling downhill", t);
                 else if (inPhase > 40.0)
                     abort("the aircraft did not steer round to the fall line");
                 break;
             case Stage::Downhill:
-                heading = kDownhill;
-                if (inPhase > 3.0) {
-                    setBrakes(true);
+                // The pilot swings out of the turn and back onto the fall
+                // line; the brakes go on after 3 s straight down it.
+                straight_ = std::fabs(headingError(kDownhill, yaw)) < 1.0 / kDeg ? straight_ + dt : 0.0;
+                if (inPhase > 60.0) {
+                    abort("the aircraft did not settle on the fall line");
+                } else if (straight_ > 3.0) {
+                    pilot_.stop();
                     brakeSpeed_ = speed;
                     brakeAt_ = aircraft_.getPosition();
                     brakeTime_ = t;
@@ -92,7 +99,6 @@ public:
                 }
                 break;
             case Stage::Braking:
-                heading = kDownhill;
                 if (speed < 0.01) {
                     stopTime_ = t;
                     const Vec d = aircraft_.getPosition() - brakeAt_;
@@ -103,7 +109,6 @@ public:
                 }
                 break;
             case Stage::Hold: {
-                heading = kDownhill;
                 // The nose rises back from the braking dive in the first seconds;
                 // what counts is any creep after that.
                 if (inPhase < kSettle) holdFrom_ = aircraft_.getPosition();
@@ -113,15 +118,9 @@ public:
                 break;
             }
         }
-        // The tiller: nose wheel toward the heading (the model limits the
-        // rate). Straight ahead in the first second, while it settles onto its struts.
-        // The heading error is + to the left, the steering + to the right.
-        const bool settling = stage_ == Stage::Roll && inPhase <= 1.0;
-        const double want =
-            settling ? 0.0 : std::max(-kMaxSteer, std::min(kMaxSteer, 1.5 * headingError(heading, yaw)));
-        const Karvex::Tobrin::AIGearPost& nose = *aircraft_.getGearPost(0);
-        aircraft_.setSteering(-want / double(nose.yawLim));
-        maxSteer_ = std::max(maxSteer_, std::fabs(double(nose.relativeYaw)));
+        pilot_.fly(aircraft_, dt);
+        brakes_ = aircraft_.getGearPost(1)->wheelBrake;
+        maxSteer_ = std::max(maxSteer_, std::fabs(double(aircraft_.getGearPost(0)->relativeYaw)));
         return true;
     }
 
@@ -192,11 +191,12 @@ private:
     }
 
     Karvex::Tobrin::AIAerodyneFM aircraft_;
+    Karvex::Tobrin::TaxiPilot pilot_;
     SlopedPad pad_;
     double restingHeight_;
     Stage stage_ = Stage::Roll;
     bool quick_ = false, brakes_ = false;
-    double phaseStart_ = 0.0, maxSteer_ = 0.0;
+    double phaseStart_ = 0.0, maxSteer_ = 0.0, straight_ = 0.0;
     double brakeSpeed_ = 0.0, brakeTime_ = 0.0, stopTime_ = 0.0, stopDistance_ = 0.0, drift_ = 0.0;
     Vec brakeAt_, holdFrom_;
 };

@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     RunConfig cfg;
     cfg.rate = a.rate;
     cfg.stop = stopFlag();
+    cfg.route = a.route;
     // A refused aircraft file is a bad argument, found before any output is made.
     std::string aircraftError;
     if (!a.aircraft.empty() && !loadAircraft(a.aircraft, scenario->aircraftKind(), cfg.aircraft, &aircraftError)) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <utility>
@@ -437,6 +438,81 @@ void defineFleets(py::module_& m) {
     h.def(
         "rotor_relative_rpm", [](HelicopterFleet& f) { return output(f, 1, &HelicopterFleet::rotorRelativeRPM); },
         "Rotor speed of each helicopter, 1 at nominal, a new array (n,).");
+    h.def(
+         "pilot",
+         [](HelicopterFleet& f, py::ssize_t i) -> HelicopterPilot& {
+             if (i < 0)
+                 i += py::ssize_t(f.size());
+             if (i < 0 || std::size_t(i) >= f.size())
+                 throw py::index_error("no aircraft " + std::to_string(i));
+             return f.pilot(std::size_t(i));
+         },
+         py::arg("i"), py::return_value_policy::reference_internal,
+         "Helicopter i's pilot. Once one is asked for, simulate flies every pilot with a goal right before its "
+         "helicopter's step, bit for bit as a lone pilot.")
+        .def(
+            "take_off",
+            [](HelicopterFleet& f, const py::object& heights) {
+                Doubles a;
+                const double* p = input(heights, f.size(), 1, "heights", a);
+                if (!p)
+                    throw py::type_error("heights must be an array of numbers");
+                f.takeOff(p);
+            },
+            py::arg("heights"), "take_off for each pilot: gear heights over the ground, m, shape (n,).")
+        .def(
+            "hover",
+            [](HelicopterFleet& f, const py::object& positions, const py::object& yaws) {
+                Doubles a, b;
+                const double* p = input(positions, f.size(), 3, "positions", a);
+                if (!p)
+                    throw py::type_error("positions must be an array of numbers");
+                f.hover(p, input(yaws, f.size(), 1, "yaws", b));
+            },
+            py::arg("positions"), py::arg("yaws") = py::none(),
+            "hover for each pilot: points (n, 3), m; headings (n,), rad (None: 0).")
+        .def(
+            "fly_to",
+            [](HelicopterFleet& f, const py::object& positions, const py::object& speeds) {
+                Doubles a, b;
+                const double* p = input(positions, f.size(), 3, "positions", a);
+                const double* s = input(speeds, f.size(), 1, "speeds", b);
+                if (!p || !s)
+                    throw py::type_error("positions and speeds must be arrays of numbers");
+                f.flyTo(p, s);
+            },
+            py::arg("positions"), py::arg("speeds"),
+            "fly_to for each pilot: points (n, 3), m; ground speeds (n,), m/s.")
+        .def(
+            "land",
+            [](HelicopterFleet& f, const py::object& points, const py::object& yaws, const py::object& velocities) {
+                Doubles a, b, c;
+                const double* p = input(points, f.size(), 3, "points", a);
+                if (!p)
+                    throw py::type_error("points must be an array of numbers");
+                f.land(p, input(yaws, f.size(), 1, "yaws", b), input(velocities, f.size(), 3, "velocities", c));
+            },
+            py::arg("points"), py::arg("yaws") = py::none(), py::arg("velocities") = py::none(),
+            "land for each pilot: surface points (n, 3), m; headings (n,), rad (None: 0); the points' velocities "
+            "(n, 3), m/s (None: still). Every value is checked first: one that is not finite raises ValueError "
+            "and no goal changes (so for every goal call).")
+        .def(
+            "arrived",
+            [](const HelicopterFleet& f) {
+                py::array_t<bool> out(py::ssize_t(f.size()));
+                static_assert(sizeof(bool) == 1, "numpy bools are bytes");
+                f.arrived(reinterpret_cast<std::uint8_t*>(out.mutable_data()));
+                return out;
+            },
+            "arrived() of each pilot, a new bool array (n,).")
+        .def(
+            "pilot_modes",
+            [](const HelicopterFleet& f) {
+                py::array_t<std::int32_t> out(py::ssize_t(f.size()));
+                f.pilotModes(out.mutable_data());
+                return out;
+            },
+            "mode() of each pilot as its number (HelicopterPilot.Mode: IDLE 0 .. LANDED 5), a new int32 array (n,).");
 
     py::class_<AerodyneFleet> a(m, "AerodyneFleet",
                                 (std::string("N aerodynes owned and stepped together in C++. ") + kArraysDoc).c_str());
@@ -448,6 +524,18 @@ void defineFleets(py::module_& m) {
           "n aerodynes, each built as AIAerodyneFM(init, step) is.");
     defineCommon<AerodyneFleet, AIAerodyneFM>(a);
     defineFleetState(a);
+    a.def(
+        "pilot",
+        [](AerodyneFleet& f, py::ssize_t i) -> TaxiPilot& {
+            if (i < 0)
+                i += py::ssize_t(f.size());
+            if (i < 0 || std::size_t(i) >= f.size())
+                throw py::index_error("no aircraft " + std::to_string(i));
+            return f.pilot(std::size_t(i));
+        },
+        py::arg("i"), py::return_value_policy::reference_internal,
+        "Aircraft i's taxi pilot. Once one is asked for, simulate flies every pilot right before its aircraft's "
+        "step, bit for bit as a lone pilot.");
 }
 
 }  // namespace tobrin_py

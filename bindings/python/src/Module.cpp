@@ -25,6 +25,7 @@ PYBIND11_MODULE(_tobrin, m) {
     tobrin_py::defineParts(m);
     tobrin_py::defineAtmosphere(m);
     tobrin_py::defineModels(m);
+    tobrin_py::definePilots(m);
     tobrin_py::defineFleets(m);
     tobrin_py::defineFiles(m);
 }

@@ -21,6 +21,7 @@ void defineParts(pybind11::module_& m);
 void defineAtmosphere(pybind11::module_& m);
 void defineModels(pybind11::module_& m);
 void defineFleets(pybind11::module_& m);
+void definePilots(pybind11::module_& m);
 void defineFiles(pybind11::module_& m);
 
 // copy.copy and copy.deepcopy of a class bound with a C++ copy constructor.
