@@ -49,6 +49,7 @@ void require(const void* p, const char* call, const char* what) {
 }  // namespace
 
 void HelicopterFleet::takeOff(const double* heights) {
+    const Busy busy(*this);  // not while simulate flies the pilots
     require(heights, "takeOff", "heights");
     check("takeOff", size(), nullptr, heights);
     for (std::size_t i = 0; i < size(); ++i)
@@ -56,6 +57,7 @@ void HelicopterFleet::takeOff(const double* heights) {
 }
 
 void HelicopterFleet::hover(const double* positions, const double* yaws) {
+    const Busy busy(*this);  // not while simulate flies the pilots
     require(positions, "hover", "positions");
     check("hover", size(), positions, yaws);
     for (std::size_t i = 0; i < size(); ++i)
@@ -63,6 +65,7 @@ void HelicopterFleet::hover(const double* positions, const double* yaws) {
 }
 
 void HelicopterFleet::flyTo(const double* positions, const double* speeds) {
+    const Busy busy(*this);  // not while simulate flies the pilots
     require(positions, "flyTo", "positions");
     require(speeds, "flyTo", "speeds");
     check("flyTo", size(), positions, speeds, true);
@@ -71,6 +74,7 @@ void HelicopterFleet::flyTo(const double* positions, const double* speeds) {
 }
 
 void HelicopterFleet::land(const double* points, const double* yaws, const double* velocities) {
+    const Busy busy(*this);  // not while simulate flies the pilots
     require(points, "land", "points");
     check("land", size(), points, yaws, false, velocities);
     for (std::size_t i = 0; i < size(); ++i)
@@ -78,11 +82,13 @@ void HelicopterFleet::land(const double* points, const double* yaws, const doubl
 }
 
 void HelicopterFleet::arrived(std::uint8_t* out) const {
+    const Busy busy(*this);  // not while simulate flies the pilots
     for (std::size_t i = 0; i < size(); ++i)
         out[i] = pilots_[i].arrived() ? 1 : 0;
 }
 
 void HelicopterFleet::pilotModes(std::int32_t* out) const {
+    const Busy busy(*this);  // not while simulate flies the pilots
     for (std::size_t i = 0; i < size(); ++i)
         out[i] = std::int32_t(pilots_[i].mode());
 }

@@ -214,7 +214,15 @@ TEST(AircraftFile, CReadsAndWritesTheSameFiles) {
     const std::string bad = dir.write("bad.json", kHead + "  \"diam\": -1\n}");
     EXPECT_EQ(tobrin_helicopter_init_read(bad.c_str(), &c), TOBRIN_ERROR_INVALID);
     EXPECT_EQ(std::string(tobrin_last_error()), bad + ":4:11: diam: -1 lies outside 0.1 .. 200 m");
-    EXPECT_EQ(std::memcmp(&before, &c, sizeof c), 0);
+    // (Compared as the files they write: a struct's padding bytes are not its value.)
+    auto text = [](const TobrinHelicopterInit& r) {
+        size_t n = 0;
+        tobrin_helicopter_init_write(&r, nullptr, 0, &n);
+        std::vector<char> out(n + 1);
+        tobrin_helicopter_init_write(&r, out.data(), out.size(), &n);
+        return std::string(out.data());
+    };
+    EXPECT_EQ(text(before), text(c));
     EXPECT_EQ(tobrin_helicopter_init_read(path.c_str(), nullptr), TOBRIN_ERROR_NULL);
 
     TobrinAerodyneInit a;

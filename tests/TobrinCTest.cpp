@@ -468,6 +468,30 @@ TEST(TobrinC, AHandleOfTheWrongKindIsRefusedAndTouchesNothing) {
     EXPECT_EQ(rotor.blades_num, 6);
     EXPECT_EQ(tobrin_helicopter_fleet_simulate(fleet, 0.1, 2), TOBRIN_OK);
 
+    // Pilots: a taxi pilot is no helicopter pilot, a fleet's pilot goes with its
+    // fleet, and a helicopter pilot flies helicopters only.
+    TobrinTaxiPilot* taxi = nullptr;
+    ASSERT_EQ(tobrin_taxi_pilot_create(&taxi), TOBRIN_OK);
+    TobrinHelicopterPilot* notHeliPilot = reinterpret_cast<TobrinHelicopterPilot*>(taxi);
+    EXPECT_EQ(tobrin_helicopter_pilot_take_off(notHeliPilot, 5.0), TOBRIN_ERROR_INVALID);
+    tobrin_clear_error();
+    tobrin_helicopter_pilot_destroy(notHeliPilot);
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(tobrin_taxi_pilot_fly(taxi, plain, 0.1), TOBRIN_OK);  // still whole
+    TobrinHelicopterPilot* pilot = nullptr;
+    ASSERT_EQ(tobrin_helicopter_pilot_create(&pilot), TOBRIN_OK);
+    EXPECT_EQ(tobrin_helicopter_pilot_fly(pilot, notHeli, 0.1), TOBRIN_ERROR_INVALID);
+    TobrinHelicopterPilot* flown = tobrin_helicopter_fleet_pilot(fleet, 0);
+    ASSERT_NE(flown, nullptr);
+    EXPECT_EQ(tobrin_helicopter_fleet_pilot(fleet, 0), flown);
+    tobrin_clear_error();
+    tobrin_helicopter_pilot_destroy(flown);
+    EXPECT_EQ(tobrin_last_status(), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(tobrin_helicopter_pilot_take_off(flown, 3.0), TOBRIN_OK);
+    EXPECT_EQ(tobrin_helicopter_fleet_simulate(fleet, 0.1, 2), TOBRIN_OK);
+    tobrin_helicopter_pilot_destroy(pilot);
+    tobrin_taxi_pilot_destroy(taxi);
+
     TobrinAtmosphere* air = nullptr;
     ASSERT_EQ(tobrin_atmosphere_create(&air), TOBRIN_OK);
     EXPECT_EQ(tobrin_aerodyne_simulate(reinterpret_cast<TobrinAerodyne*>(air), 0.1), TOBRIN_ERROR_INVALID);

@@ -83,6 +83,8 @@ enum class Kind : std::uint32_t {
     AerodyneFleet = 0x54414654,
     HelicopterFleet = 0x54484654,
     Atmosphere = 0x54415448,
+    HelicopterPilot = 0x54485054,
+    TaxiPilot = 0x54545054,
 };
 
 Kind kindOf(const void* handle) { return *static_cast<const Kind*>(handle); }
@@ -102,15 +104,26 @@ struct ModelHandle {
     AtmosphereHandle* air;    // the atmosphere set through this interface, or null
 };
 
-template <class Fleet>
-struct FleetHandle {
+template <class Pilot>
+struct PilotHandle {
     Kind kind;
-    Fleet* fleet;
-    ModelHandle* models;  // one handle per aircraft
+    bool owned;  // made by a create function (false: a fleet's)
+    Pilot* pilot;
 };
 
 using Karvex::Tobrin::AerodyneFleet;
 using Karvex::Tobrin::HelicopterFleet;
+using Karvex::Tobrin::HelicopterPilot;
+using Karvex::Tobrin::TaxiPilot;
+
+template <class Fleet>
+struct FleetHandle {
+    using Pilot = std::remove_reference_t<decltype(std::declval<Fleet&>().pilot(0))>;
+    Kind kind;
+    Fleet* fleet;
+    ModelHandle* models;         // one handle per aircraft
+    PilotHandle<Pilot>* pilots;  // one per aircraft once the host asks for one, else null
+};
 
 static_assert(std::is_standard_layout<AtmosphereHandle>::value && std::is_standard_layout<ModelHandle>::value &&
                   std::is_standard_layout<FleetHandle<HelicopterFleet>>::value,
@@ -146,6 +159,20 @@ struct Handled<TobrinAerodyneFleet> {
     static constexpr const char* kWrong = "not an aerodyne fleet handle";
     static bool takes(Kind k) { return k == Kind::AerodyneFleet; }
     static Object* object(const void* h) { return static_cast<const FleetHandle<Object>*>(h)->fleet; }
+};
+template <>
+struct Handled<TobrinHelicopterPilot> {
+    using Object = HelicopterPilot;
+    static constexpr const char* kWrong = "not a helicopter pilot handle";
+    static bool takes(Kind k) { return k == Kind::HelicopterPilot; }
+    static Object* object(const void* h) { return static_cast<const PilotHandle<Object>*>(h)->pilot; }
+};
+template <>
+struct Handled<TobrinTaxiPilot> {
+    using Object = TaxiPilot;
+    static constexpr const char* kWrong = "not a taxi pilot handle";
+    static bool takes(Kind k) { return k == Kind::TaxiPilot; }
+    static Object* object(const void* h) { return static_cast<const PilotHandle<Object>*>(h)->pilot; }
 };
 template <>
 struct Handled<TobrinAtmosphere> {
@@ -226,40 +253,33 @@ void destroyModel(H* handle) {
     delete h;
 }
 
+// A pilot made by a create function, and its destroy (a fleet's pilot and a
+// handle of another kind are refused, untouched).
+template <class Pilot>
+PilotHandle<Pilot>* ownedPilot(Kind kind) {
+    std::unique_ptr<Pilot> pilot(new Pilot());
+    PilotHandle<Pilot>* h = new PilotHandle<Pilot>{kind, true, pilot.get()};
+    pilot.release();
+    return h;
+}
+
+template <class H>
+void destroyPilot(H* handle) {
+    using Pilot = typename Handled<H>::Object;
+    if (!handle || !valid(handle))
+        return;
+    auto* h = const_cast<PilotHandle<Pilot>*>(static_cast<const PilotHandle<Pilot>*>(static_cast<const void*>(handle)));
+    if (!h->owned) {
+        fail(TOBRIN_ERROR_INVALID, "a fleet's pilot is destroyed with its fleet");
+        return;
+    }
+    h->kind = Kind::Gone;
+    delete h->pilot;
+    delete h;
+}
+
 // The built-in atmosphere's handle: not owned, never destroyed.
 AtmosphereHandle* builtInHandle();
-
-// A pilot's handle is the pilot itself: pilots carry no kind. A NULL one is
-// recorded as such, for call and get to return.
-Karvex::Tobrin::HelicopterPilot* cpp(TobrinHelicopterPilot* p) {
-    if (!p)
-        fail(TOBRIN_ERROR_NULL, "handle is NULL");
-    return reinterpret_cast<Karvex::Tobrin::HelicopterPilot*>(p);
-}
-const Karvex::Tobrin::HelicopterPilot* cpp(const TobrinHelicopterPilot* p) {
-    if (!p)
-        fail(TOBRIN_ERROR_NULL, "handle is NULL");
-    return reinterpret_cast<const Karvex::Tobrin::HelicopterPilot*>(p);
-}
-Karvex::Tobrin::TaxiPilot* cpp(TobrinTaxiPilot* p) {
-    if (!p)
-        fail(TOBRIN_ERROR_NULL, "handle is NULL");
-    return reinterpret_cast<Karvex::Tobrin::TaxiPilot*>(p);
-}
-const Karvex::Tobrin::TaxiPilot* cpp(const TobrinTaxiPilot* p) {
-    if (!p)
-        fail(TOBRIN_ERROR_NULL, "handle is NULL");
-    return reinterpret_cast<const Karvex::Tobrin::TaxiPilot*>(p);
-}
-
-// The model a pilot flies: a handle of the kind it takes, or the refusal.
-template <class H>
-auto& flownModel(H* model) {
-    auto* m = cpp(model);
-    if (!m)
-        throw std::invalid_argument(lastMessage);
-    return *m;
-}
 
 // An operation on a model: checks the handle (and any vectors the caller
 // names non-null), then runs guarded.
@@ -309,7 +329,7 @@ FleetHandle<Fleet>* newFleet(Kind kind, Fleet* made) {
         AIHelicopterFM* heli = dynamic_cast<AIHelicopterFM*>(&m);
         models[i] = ModelHandle{heli ? Kind::Helicopter : Kind::Aerodyne, false, &m, heli, nullptr};
     }
-    FleetHandle<Fleet>* h = new FleetHandle<Fleet>{kind, fleet.get(), models.get()};
+    FleetHandle<Fleet>* h = new FleetHandle<Fleet>{kind, fleet.get(), models.get(), nullptr};
     fleet.release();
     models.release();
     return h;
@@ -325,10 +345,38 @@ void destroyFleet(H* handle) {
         setAir(h->models[i], nullptr);
         h->models[i].kind = Kind::Gone;
     }
+    if (h->pilots)
+        for (std::size_t i = 0; i < h->fleet->size(); ++i)
+            h->pilots[i].kind = Kind::Gone;
     h->kind = Kind::Gone;
+    delete[] h->pilots;
     delete[] h->models;
     delete h->fleet;
     delete h;
+}
+
+// Aircraft i's pilot of a fleet as a handle, or null (the failure recorded).
+// The handles are made the first time a host asks for one of the fleet's.
+template <class H>
+auto* fleetPilot(H* fleet, size_t i, Kind kind) {
+    using Fleet = typename Handled<H>::Object;
+    using Pilot = typename FleetHandle<Fleet>::Pilot;
+    PilotHandle<Pilot>* none = nullptr;
+    if (!valid(fleet))
+        return none;
+    FleetHandle<Fleet>* f = fleetHandle<Fleet>(fleet);
+    if (i >= f->fleet->size()) {
+        fail(TOBRIN_ERROR_INVALID, "aircraft index out of range");
+        return none;
+    }
+    if (!f->pilots && guarded([&] {
+            f->pilots = new PilotHandle<Pilot>[f->fleet->size()];
+            for (std::size_t k = 0; k < f->fleet->size(); ++k)
+                f->pilots[k] = PilotHandle<Pilot>{Kind::Gone, false, nullptr};
+        }) != TOBRIN_OK)
+        return none;
+    f->pilots[i] = PilotHandle<Pilot>{kind, false, &f->fleet->pilot(i)};
+    return &f->pilots[i];
 }
 
 // The models' built-in atmosphere, which is a standard one.
@@ -948,10 +996,11 @@ TobrinStatus tobrin_helicopter_pilot_create(TobrinHelicopterPilot** out) {
     if (!out)
         return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
     *out = nullptr;
-    return guarded([&] { *out = reinterpret_cast<TobrinHelicopterPilot*>(new Karvex::Tobrin::HelicopterPilot()); });
+    return guarded(
+        [&] { *out = reinterpret_cast<TobrinHelicopterPilot*>(ownedPilot<HelicopterPilot>(Kind::HelicopterPilot)); });
 }
 
-void tobrin_helicopter_pilot_destroy(TobrinHelicopterPilot* pilot) { delete cpp(pilot); }
+void tobrin_helicopter_pilot_destroy(TobrinHelicopterPilot* pilot) { destroyPilot(pilot); }
 
 TobrinStatus tobrin_helicopter_pilot_take_off(TobrinHelicopterPilot* pilot, double height) {
     return call(pilot, [&](Karvex::Tobrin::HelicopterPilot& p) { p.takeOff(height); });
@@ -977,7 +1026,12 @@ TobrinStatus tobrin_helicopter_pilot_stop(TobrinHelicopterPilot* pilot) {
 }
 
 TobrinStatus tobrin_helicopter_pilot_fly(TobrinHelicopterPilot* pilot, TobrinHelicopter* model, double dt) {
-    return call(pilot, [&](Karvex::Tobrin::HelicopterPilot& p) { p.fly(flownModel(model), dt); }, {model});
+    if (!valid(pilot))
+        return lastStatus;
+    AIHelicopterFM* m = cpp(model);
+    if (!m)
+        return lastStatus;
+    return call(pilot, [&](Karvex::Tobrin::HelicopterPilot& p) { p.fly(*m, dt); });
 }
 
 TobrinPilotMode tobrin_helicopter_pilot_mode(const TobrinHelicopterPilot* pilot) {
@@ -993,10 +1047,10 @@ TobrinStatus tobrin_taxi_pilot_create(TobrinTaxiPilot** out) {
     if (!out)
         return fail(TOBRIN_ERROR_NULL, "output pointer is NULL");
     *out = nullptr;
-    return guarded([&] { *out = reinterpret_cast<TobrinTaxiPilot*>(new Karvex::Tobrin::TaxiPilot()); });
+    return guarded([&] { *out = reinterpret_cast<TobrinTaxiPilot*>(ownedPilot<TaxiPilot>(Kind::TaxiPilot)); });
 }
 
-void tobrin_taxi_pilot_destroy(TobrinTaxiPilot* pilot) { delete cpp(pilot); }
+void tobrin_taxi_pilot_destroy(TobrinTaxiPilot* pilot) { destroyPilot(pilot); }
 
 TobrinStatus tobrin_taxi_pilot_taxi_to(TobrinTaxiPilot* pilot, const double point[3], double speed) {
     return call(pilot, [&](Karvex::Tobrin::TaxiPilot& p) { p.taxiTo(vec(point), speed); }, {point});
@@ -1007,7 +1061,12 @@ TobrinStatus tobrin_taxi_pilot_stop(TobrinTaxiPilot* pilot) {
 }
 
 TobrinStatus tobrin_taxi_pilot_fly(TobrinTaxiPilot* pilot, TobrinAerodyne* model, double dt) {
-    return call(pilot, [&](Karvex::Tobrin::TaxiPilot& p) { p.fly(flownModel(model), dt); }, {model});
+    if (!valid(pilot))
+        return lastStatus;
+    AIAerodyneFM* m = cpp(model);
+    if (!m)
+        return lastStatus;
+    return call(pilot, [&](Karvex::Tobrin::TaxiPilot& p) { p.fly(*m, dt); });
 }
 
 int tobrin_taxi_pilot_arrived(const TobrinTaxiPilot* pilot) {
@@ -1015,25 +1074,11 @@ int tobrin_taxi_pilot_arrived(const TobrinTaxiPilot* pilot) {
 }
 
 TobrinHelicopterPilot* tobrin_helicopter_fleet_pilot(TobrinHelicopterFleet* fleet, size_t i) {
-    auto* f = cpp(fleet);
-    if (!f)
-        return nullptr;
-    if (i >= f->size()) {
-        fail(TOBRIN_ERROR_INVALID, "aircraft index out of range");
-        return nullptr;
-    }
-    return reinterpret_cast<TobrinHelicopterPilot*>(&f->pilot(i));
+    return reinterpret_cast<TobrinHelicopterPilot*>(fleetPilot(fleet, i, Kind::HelicopterPilot));
 }
 
 TobrinTaxiPilot* tobrin_aerodyne_fleet_pilot(TobrinAerodyneFleet* fleet, size_t i) {
-    auto* f = cpp(fleet);
-    if (!f)
-        return nullptr;
-    if (i >= f->size()) {
-        fail(TOBRIN_ERROR_INVALID, "aircraft index out of range");
-        return nullptr;
-    }
-    return reinterpret_cast<TobrinTaxiPilot*>(&f->pilot(i));
+    return reinterpret_cast<TobrinTaxiPilot*>(fleetPilot(fleet, i, Kind::TaxiPilot));
 }
 
 TobrinStatus tobrin_helicopter_fleet_take_off(TobrinHelicopterFleet* fleet, const double* heights) {

@@ -406,8 +406,8 @@ TOBRIN_C_API void tobrin_helicopter_fleet_destroy(TobrinHelicopterFleet* fleet);
 TOBRIN_C_API void tobrin_aerodyne_fleet_destroy(TobrinAerodyneFleet* fleet);
 TOBRIN_C_API size_t tobrin_helicopter_fleet_size(const TobrinHelicopterFleet* fleet);
 TOBRIN_C_API size_t tobrin_aerodyne_fleet_size(const TobrinAerodyneFleet* fleet);
-/* Aircraft i, owned by the fleet (valid until the fleet is destroyed; never
- * pass it to a destroy function; not to be used while simulate runs), or NULL
+/* Aircraft i, owned by the fleet (valid until the fleet is destroyed; a
+ * destroy function refuses it; not to be used while simulate runs), or NULL
  * for i out of range. */
 TOBRIN_C_API TobrinHelicopter* tobrin_helicopter_fleet_model(TobrinHelicopterFleet* fleet, size_t i);
 TOBRIN_C_API TobrinAerodyne* tobrin_aerodyne_fleet_model(TobrinAerodyneFleet* fleet, size_t i);
@@ -516,7 +516,7 @@ TOBRIN_C_API TobrinStatus tobrin_taxi_pilot_fly(TobrinTaxiPilot* pilot, TobrinAe
 TOBRIN_C_API int tobrin_taxi_pilot_arrived(const TobrinTaxiPilot* pilot);
 
 /* Aircraft i's pilot, owned by the fleet (valid until the fleet is destroyed;
- * never pass it to a destroy function), or NULL for i out of range. Once a
+ * a destroy function refuses it), or NULL for i out of range. Once a
  * host has asked for one, every fleet simulate flies each pilot with a goal
  * right before its aircraft's step, bit for bit as a lone pilot. */
 TOBRIN_C_API TobrinHelicopterPilot* tobrin_helicopter_fleet_pilot(TobrinHelicopterFleet* fleet, size_t i);

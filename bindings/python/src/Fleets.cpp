@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -440,11 +441,12 @@ void defineFleets(py::module_& m) {
         "Rotor speed of each helicopter, 1 at nominal, a new array (n,).");
     h.def(
          "pilot",
-         [](HelicopterFleet& f, py::ssize_t i) -> HelicopterPilot& {
-             if (i < 0)
-                 i += py::ssize_t(f.size());
+         [](HelicopterFleet& f, py::ssize_t asked) -> HelicopterPilot& {
+             const Hold<HelicopterFleet> hold(f);
+             const py::ssize_t i = asked < 0 ? asked + py::ssize_t(f.size()) : asked;
              if (i < 0 || std::size_t(i) >= f.size())
-                 throw py::index_error("no aircraft " + std::to_string(i));
+                 throw py::index_error("no aircraft " + std::to_string(asked) + " in a fleet of " +
+                                       std::to_string(f.size()));
              return f.pilot(std::size_t(i));
          },
          py::arg("i"), py::return_value_policy::reference_internal,
@@ -453,6 +455,7 @@ void defineFleets(py::module_& m) {
         .def(
             "take_off",
             [](HelicopterFleet& f, const py::object& heights) {
+                const Hold<HelicopterFleet> hold(f);
                 Doubles a;
                 const double* p = input(heights, f.size(), 1, "heights", a);
                 if (!p)
@@ -463,6 +466,7 @@ void defineFleets(py::module_& m) {
         .def(
             "hover",
             [](HelicopterFleet& f, const py::object& positions, const py::object& yaws) {
+                const Hold<HelicopterFleet> hold(f);
                 Doubles a, b;
                 const double* p = input(positions, f.size(), 3, "positions", a);
                 if (!p)
@@ -474,6 +478,7 @@ void defineFleets(py::module_& m) {
         .def(
             "fly_to",
             [](HelicopterFleet& f, const py::object& positions, const py::object& speeds) {
+                const Hold<HelicopterFleet> hold(f);
                 Doubles a, b;
                 const double* p = input(positions, f.size(), 3, "positions", a);
                 const double* s = input(speeds, f.size(), 1, "speeds", b);
@@ -486,6 +491,7 @@ void defineFleets(py::module_& m) {
         .def(
             "land",
             [](HelicopterFleet& f, const py::object& points, const py::object& yaws, const py::object& velocities) {
+                const Hold<HelicopterFleet> hold(f);
                 Doubles a, b, c;
                 const double* p = input(points, f.size(), 3, "points", a);
                 if (!p)
@@ -498,7 +504,8 @@ void defineFleets(py::module_& m) {
             "and no goal changes (so for every goal call).")
         .def(
             "arrived",
-            [](const HelicopterFleet& f) {
+            [](HelicopterFleet& f) {
+                const Hold<HelicopterFleet> hold(f);
                 py::array_t<bool> out(py::ssize_t(f.size()));
                 static_assert(sizeof(bool) == 1, "numpy bools are bytes");
                 f.arrived(reinterpret_cast<std::uint8_t*>(out.mutable_data()));
@@ -507,7 +514,8 @@ void defineFleets(py::module_& m) {
             "arrived() of each pilot, a new bool array (n,).")
         .def(
             "pilot_modes",
-            [](const HelicopterFleet& f) {
+            [](HelicopterFleet& f) {
+                const Hold<HelicopterFleet> hold(f);
                 py::array_t<std::int32_t> out(py::ssize_t(f.size()));
                 f.pilotModes(out.mutable_data());
                 return out;
@@ -526,11 +534,12 @@ void defineFleets(py::module_& m) {
     defineFleetState(a);
     a.def(
         "pilot",
-        [](AerodyneFleet& f, py::ssize_t i) -> TaxiPilot& {
-            if (i < 0)
-                i += py::ssize_t(f.size());
+        [](AerodyneFleet& f, py::ssize_t asked) -> TaxiPilot& {
+            const Hold<AerodyneFleet> hold(f);
+            const py::ssize_t i = asked < 0 ? asked + py::ssize_t(f.size()) : asked;
             if (i < 0 || std::size_t(i) >= f.size())
-                throw py::index_error("no aircraft " + std::to_string(i));
+                throw py::index_error("no aircraft " + std::to_string(asked) + " in a fleet of " +
+                                      std::to_string(f.size()));
             return f.pilot(std::size_t(i));
         },
         py::arg("i"), py::return_value_policy::reference_internal,
