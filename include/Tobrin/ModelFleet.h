@@ -205,7 +205,10 @@ public:
     // otherwise. An aircraft whose record in the snapshot has other parts
     // gets them rebuilt; where none has, nothing is allocated. Threads are
     // not part of a fleet's state: a fleet restored and stepped on another
-    // thread count flies the same bits.
+    // thread count flies the same bits. Nor are the pilots of a
+    // HelicopterFleet or AerodyneFleet: a snapshot holds the aircraft, and
+    // a host that flies them with the fleet's pilots gives the pilots their
+    // goals again after a restore.
     std::vector<std::uint8_t> saveState() const;
     // The same into a buffer of the caller's, as Tobrin::saveState does for
     // a model: returns the size, writes only if capacity holds it all.
