@@ -618,8 +618,8 @@ TEST(Robustness, AModelWithANaNInItsGearRestoresFromItsSnapshot) {
         if (field == 0) r.mainStrutLength = nan;
         if (field == 1) r.supportGearPos_l.y = nan;
         if (field == 2) r.mainGearPos_l.x = nan;
-        AIHelicopterFM h(r);
-        h.simulate(0.1);
+        // Not stepped: the validation build stops at a strut top that is no number.
+        const AIHelicopterFM h(r);
         const std::vector<std::uint8_t> s = saveState(h);
         AIHelicopterFM other;
         EXPECT_NO_THROW(restoreState(other, s.data(), s.size())) << field;
