@@ -215,7 +215,7 @@ void HelicopterPilot::tune(const AIHelicopterFM& m) {
 
     // Yaw: the pedal's moment and the yaw damping both scale with the thrust,
     // which is the weight in a hover.
-    k.yawP = clamp(3.0 * (kYawSpeed * I.y / weight - kYawDamping), 0.3, 6.0);
+    k.yawP = clamp((1.0 / kPedalMoment) * (kYawSpeed * I.y / weight - kYawDamping), 0.3, 6.0);
     k.yawRate = kYawSpeed / 3.0;
 
     // Collective: blade-element thrust of the disc at nominal tip speed,

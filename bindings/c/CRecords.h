@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
+#include <stdexcept>
 
 #include "Tobrin/AIAerodyneFM.h"
 #include "Tobrin/AIHelicopterFM.h"
@@ -91,5 +93,24 @@ void fillAirframe(const Part& part, TobrinAirframeState& out) {
 // companion library reports through it too, so that a C host reads every
 // failure in one place.
 TOBRIN_API TobrinStatus fail(TobrinStatus status, const char* what) noexcept;
+
+// Runs f and maps what the library and the standard library can raise: a
+// failed allocation, a record, file or argument refused with a standard
+// exception (AircraftFileError is an invalid_argument), anything else.
+template <class F>
+TobrinStatus guarded(F&& f) noexcept {
+    try {
+        f();
+        return TOBRIN_OK;
+    } catch (const std::bad_alloc&) {
+        return fail(TOBRIN_ERROR_NO_MEMORY, "out of memory");
+    } catch (const std::logic_error& e) {  // invalid_argument, length_error, out_of_range, domain_error
+        return fail(TOBRIN_ERROR_INVALID, e.what());
+    } catch (const std::exception& e) {
+        return fail(TOBRIN_ERROR_INTERNAL, e.what());
+    } catch (...) {
+        return fail(TOBRIN_ERROR_INTERNAL, "unknown exception");
+    }
+}
 
 }  // namespace tobrin_c

@@ -30,6 +30,7 @@ using Karvex::Tobrin::AIAerodyneInit;
 using Karvex::Tobrin::AIHelicopterFM;
 using Karvex::Tobrin::AIHelicopterInit;
 using tobrin_c::fail;
+using tobrin_c::guarded;
 using tobrin_c::fromCpp;
 using tobrin_c::put;
 using tobrin_c::toCpp;
@@ -51,25 +52,6 @@ TobrinStatus tobrin_c::fail(TobrinStatus status, const char* what) noexcept {
 }
 
 namespace {
-
-// Maps what the library and the standard library can raise: a failed
-// allocation, a record or argument refused with a standard exception,
-// anything else.
-template <class F>
-TobrinStatus guarded(F&& f) noexcept {
-    try {
-        f();
-        return TOBRIN_OK;
-    } catch (const std::bad_alloc&) {
-        return fail(TOBRIN_ERROR_NO_MEMORY, "out of memory");
-    } catch (const std::logic_error& e) {  // invalid_argument, length_error, out_of_range, domain_error
-        return fail(TOBRIN_ERROR_INVALID, e.what());
-    } catch (const std::exception& e) {
-        return fail(TOBRIN_ERROR_INTERNAL, e.what());
-    } catch (...) {
-        return fail(TOBRIN_ERROR_INTERNAL, "unknown exception");
-    }
-}
 
 // Every handle the interface hands out points to one of the structs below,
 // each of which begins with its Kind: a function reads that first, through

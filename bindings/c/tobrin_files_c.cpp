@@ -12,24 +12,9 @@
 #include "Tobrin/AircraftFile.h"
 
 using tobrin_c::fail;
+using tobrin_c::guarded;
 
 namespace {
-
-template <class F>
-TobrinStatus guarded(F&& f) noexcept {
-    try {
-        f();
-        return TOBRIN_OK;
-    } catch (const std::bad_alloc&) {
-        return fail(TOBRIN_ERROR_NO_MEMORY, "out of memory");
-    } catch (const std::invalid_argument& e) {  // AircraftFileError
-        return fail(TOBRIN_ERROR_INVALID, e.what());
-    } catch (const std::exception& e) {
-        return fail(TOBRIN_ERROR_INTERNAL, e.what());
-    } catch (...) {
-        return fail(TOBRIN_ERROR_INTERNAL, "unknown exception");
-    }
-}
 
 template <class C, class Read>
 TobrinStatus read(const char* source, C* out, Read&& read) noexcept {

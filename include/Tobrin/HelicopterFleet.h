@@ -22,12 +22,12 @@
 #include "Tobrin/AIHelicopterFM.h"
 #include "Tobrin/Export.h"
 #include "Tobrin/HelicopterPilot.h"
-#include "Tobrin/ModelFleet.h"
+#include "Tobrin/PilotedFleet.h"
 
 namespace Karvex {
 namespace Tobrin {
 
-class TOBRIN_API HelicopterFleet : public ModelFleet<AIHelicopterFM> {
+class TOBRIN_API HelicopterFleet : public PilotedFleet<AIHelicopterFM, HelicopterPilot> {
 public:
     // n helicopters built from the record, each as AIHelicopterFM(init) is.
     explicit HelicopterFleet(std::size_t n, const AIHelicopterInit& init = AIHelicopterInit());
@@ -38,16 +38,7 @@ public:
     // getRotorRelativeRPM of each helicopter into out (n values, 1 nominal).
     void rotorRelativeRPM(double* out) const;
 
-    // Helicopter i's pilot, 0 <= i < size(). Once a host has asked for one,
-    // every simulate flies each pilot that has a goal (mode() not Idle) on
-    // the worker thread right before its helicopter's step (after a host's
-    // beforeEach), so that aircraft i evolves bit for bit as a lone model
-    // flown by a lone pilot with the same calls.
-    HelicopterPilot& pilot(std::size_t i) {
-        piloted_ = true;
-        return pilots_[i];
-    }
-    const HelicopterPilot& pilot(std::size_t i) const { return pilots_[i]; }
+    // pilot(i) and the simulate forms that fly the pilots: see PilotedFleet.h.
 
     // Goals for every pilot from arrays (shapes as in ModelFleet.h), each the
     // single pilot's call on each pilot in turn. Every value is checked first:
@@ -63,33 +54,6 @@ public:
     // Mode as its number, Idle 0 .. Landed 5).
     void arrived(std::uint8_t* out) const;
     void pilotModes(std::int32_t* out) const;
-
-    // The base's simulate forms, with the pilots flown as said above.
-    void simulate(double dt, unsigned threads = 0) {
-        simulateFrames(dt, 1, threads, [](std::size_t, AIHelicopterFM&) {});
-    }
-    template <class F>
-    void simulate(double dt, unsigned threads, F&& beforeEach) {
-        simulateFrames(dt, 1, threads, beforeEach);
-    }
-    template <class F>
-    void simulateFrames(double dt, std::size_t frames, unsigned threads, F&& beforeEach) {
-        if (!piloted_) {
-            ModelFleet<AIHelicopterFM>::simulateFrames(dt, frames, threads, beforeEach);
-            return;
-        }
-        HelicopterPilot* pilots = pilots_.data();
-        ModelFleet<AIHelicopterFM>::simulateFrames(dt, frames, threads,
-                                                   [&beforeEach, pilots, dt](std::size_t i, AIHelicopterFM& m) {
-                                                       beforeEach(i, m);
-                                                       if (pilots[i].mode() != HelicopterPilot::Mode::Idle)
-                                                           pilots[i].fly(m, dt);
-                                                   });
-    }
-
-private:
-    std::vector<HelicopterPilot> pilots_;  // one per helicopter
-    bool piloted_ = false;                 // a host has asked for a pilot
 };
 
 }  // namespace Tobrin

@@ -230,21 +230,33 @@ const char* kArraysDoc =
     "of aircraft i; its calls are not serialised with the fleet's: do not use it while simulate runs in another "
     "thread.";
 
+// Index i of a fleet of n aircraft, negative counting from the end.
+template <class Fleet>
+std::size_t aircraftIndex(const Fleet& f, py::ssize_t asked) {
+    const py::ssize_t i = asked < 0 ? asked + py::ssize_t(f.size()) : asked;
+    if (i < 0 || std::size_t(i) >= f.size())
+        throw py::index_error("no aircraft " + std::to_string(asked) + " in a fleet of " + std::to_string(f.size()));
+    return std::size_t(i);
+}
+
 template <class Fleet, class Model>
 void defineCommon(py::class_<Fleet>& c) {
     c.def("__len__", &Fleet::size)
         .def_property_readonly("size", &Fleet::size, "Number of aircraft.")
         .def(
             "model",
-            [](Fleet& f, py::ssize_t asked) -> Model& {
-                const py::ssize_t i = asked < 0 ? asked + py::ssize_t(f.size()) : asked;
-                if (i < 0 || std::size_t(i) >= f.size())
-                    throw py::index_error("no aircraft " + std::to_string(asked) + " in a fleet of " +
-                                          std::to_string(f.size()));
-                return f.model(std::size_t(i));
+            [](Fleet& f, py::ssize_t i) -> Model& { return f.model(aircraftIndex(f, i)); }, py::arg("i"),
+            py::return_value_policy::reference_internal,
+            "Aircraft i (negative counts from the end), the model itself, valid while the fleet lives.")
+        .def(
+            "pilot",
+            [](Fleet& f, py::ssize_t i) -> decltype(f.pilot(0)) {
+                const Hold<Fleet> hold(f);
+                return f.pilot(aircraftIndex(f, i));
             },
             py::arg("i"), py::return_value_policy::reference_internal,
-            "Aircraft i (negative counts from the end), the model itself, valid while the fleet lives.")
+            "Aircraft i's pilot (a HelicopterPilot or a TaxiPilot). Once one is asked for, simulate flies every "
+            "pilot with a goal right before its aircraft's step, bit for bit as a lone pilot.")
         .def(
             "set_fuel",
             [](Fleet& f, const py::object& kg) {
@@ -440,19 +452,6 @@ void defineFleets(py::module_& m) {
         "rotor_relative_rpm", [](HelicopterFleet& f) { return output(f, 1, &HelicopterFleet::rotorRelativeRPM); },
         "Rotor speed of each helicopter, 1 at nominal, a new array (n,).");
     h.def(
-         "pilot",
-         [](HelicopterFleet& f, py::ssize_t asked) -> HelicopterPilot& {
-             const Hold<HelicopterFleet> hold(f);
-             const py::ssize_t i = asked < 0 ? asked + py::ssize_t(f.size()) : asked;
-             if (i < 0 || std::size_t(i) >= f.size())
-                 throw py::index_error("no aircraft " + std::to_string(asked) + " in a fleet of " +
-                                       std::to_string(f.size()));
-             return f.pilot(std::size_t(i));
-         },
-         py::arg("i"), py::return_value_policy::reference_internal,
-         "Helicopter i's pilot. Once one is asked for, simulate flies every pilot with a goal right before its "
-         "helicopter's step, bit for bit as a lone pilot.")
-        .def(
             "take_off",
             [](HelicopterFleet& f, const py::object& heights) {
                 const Hold<HelicopterFleet> hold(f);
@@ -532,19 +531,6 @@ void defineFleets(py::module_& m) {
           "n aerodynes, each built as AIAerodyneFM(init, step) is.");
     defineCommon<AerodyneFleet, AIAerodyneFM>(a);
     defineFleetState(a);
-    a.def(
-        "pilot",
-        [](AerodyneFleet& f, py::ssize_t asked) -> TaxiPilot& {
-            const Hold<AerodyneFleet> hold(f);
-            const py::ssize_t i = asked < 0 ? asked + py::ssize_t(f.size()) : asked;
-            if (i < 0 || std::size_t(i) >= f.size())
-                throw py::index_error("no aircraft " + std::to_string(asked) + " in a fleet of " +
-                                      std::to_string(f.size()));
-            return f.pilot(std::size_t(i));
-        },
-        py::arg("i"), py::return_value_policy::reference_internal,
-        "Aircraft i's taxi pilot. Once one is asked for, simulate flies every pilot right before its aircraft's "
-        "step, bit for bit as a lone pilot.");
 }
 
 }  // namespace tobrin_py
