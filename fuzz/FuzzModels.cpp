@@ -37,6 +37,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "support/AllocationCounter.h"
 
@@ -933,6 +934,16 @@ private:
             case 23:  // the atmosphere new models and parts take
                 sAtmosphere = atmosphere(in_.byte());
                 break;
+            case 24: {  // snapshots: a twin restored from one, or one restored into a slot
+                mayAllocate = true;
+                if (in_.flag()) {
+                    twin(liveModel(), true);
+                } else {
+                    Model& src = liveModel();
+                    restoreOp(src, model());
+                }
+                break;
+            }
             default: {  // a frame
                 Model& s = liveModel();
                 const double dt = frame();
@@ -968,8 +979,26 @@ private:
         }
     }
 
-    void twin(Model& s) {
-        std::unique_ptr<AIAerodyneFM> copy(s.heli ? new AIHelicopterFM(*s.heli) : new AIAerodyneFM(*s.m));
+    // A copy of the model (by its copy constructor, or a default model of its
+    // kind reading the same atmosphere and restored from its snapshot) flies
+    // on bit for bit like it.
+    void twin(Model& s, bool viaSnapshot = false) {
+        std::unique_ptr<AIAerodyneFM> copy;
+        if (!viaSnapshot) {
+            copy.reset(s.heli ? new AIHelicopterFM(*s.heli) : new AIAerodyneFM(*s.m));
+        } else {
+            const std::vector<std::uint8_t> state = saveState(*s.m);
+            if (s.heli) {
+                auto* h = new AIHelicopterFM();
+                copy.reset(h);
+                h->setAtmosphere(s.m->getAtmosphere());
+            } else {
+                copy.reset(new AIAerodyneFM());
+                copy->setAtmosphere(s.m->getAtmosphere());
+            }
+            restoreState(*copy, state.data(), state.size());
+            FUZZ_CHECK(saveState(*copy) == state, "a restored model saved other bytes");
+        }
         AIHelicopterFM* heliCopy = s.heli ? static_cast<AIHelicopterFM*>(copy.get()) : nullptr;
         const int frames = in_.count(1, 60);
         const double x = in_.num(-1.0, 1.0), throttle = in_.num(0.0, 1.0), length = frameLength();
@@ -1010,6 +1039,47 @@ private:
             FUZZ_CHECK(std::memcmp(&ra, &rb, sizeof ra) == 0 && std::memcmp(&pa, &pb, sizeof pa) == 0,
                        "a copy's rotor turned differently");
         }
+    }
+
+    // A model's snapshot restored into another model (or its own): one of
+    // its kind takes it and then saves the very bytes, one of the other kind
+    // refuses it; so does any model the snapshot damaged (a byte changed, cut
+    // short, a byte more), and a refused snapshot changes nothing.
+    void restoreOp(Model& src, Model& d) {
+        const std::vector<std::uint8_t> s = saveState(*src.m);
+        FUZZ_CHECK(saveState(*src.m) == s, "saving twice gave other bytes");
+        if (!d.m)
+            return;
+        const std::vector<std::uint8_t> before = saveState(*d.m);
+        std::vector<std::uint8_t> bad = s;
+        switch (in_.byte() % 3) {
+            case 0: bad[in_.u16() % bad.size()] ^= std::uint8_t(1 + in_.byte() % 255); break;
+            case 1: bad.resize(in_.u16() % bad.size()); break;
+            default: bad.push_back(in_.byte()); break;
+        }
+        auto refused = [&d](const std::vector<std::uint8_t>& bytes) {
+            try {
+                restoreState(*d.m, bytes.data(), bytes.size());
+                return false;
+            } catch (const StateError& e) {
+                if (gTrace) std::fprintf(stderr, "   refused: %s\n", e.what());
+                return true;
+            }
+        };
+        FUZZ_CHECK(refused(bad), "a damaged snapshot was taken");
+        FUZZ_CHECK(saveState(*d.m) == before, "a refused snapshot changed the model");
+        const bool sameKind = (src.heli != nullptr) == (d.heli != nullptr);
+        const bool refusedGood = refused(s);
+        FUZZ_CHECK(refusedGood != sameKind, "a snapshot was refused by its kind or taken by the other");
+        if (!sameKind) {
+            FUZZ_CHECK(saveState(*d.m) == before, "a refused snapshot changed the model");
+            return;
+        }
+        FUZZ_CHECK(saveState(*d.m) == s, "a restored model saved other bytes");
+        d.sound = src.sound;
+        d.payload = src.payload;
+        d.emptyMass = src.emptyMass;
+        d.gearStepped = src.gearStepped;
     }
 
     void readAll(Model& s, int index) {

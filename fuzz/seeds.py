@@ -271,6 +271,35 @@ def frame(e, slot, huge=None):
         e.byte(huge)
 
 
+def restore(e, src, dest, damage=0, at=100):
+    """src's snapshot into dest after a damaged copy of it (0: a byte changed
+    at `at`, 1: cut to `at` bytes, 2: a byte more) was refused."""
+    e.byte(24)
+    e.flag(False)
+    e.byte(src)
+    e.byte(dest)
+    e.byte(damage)
+    if damage == 0:
+        e.data += struct.pack('<H', at)
+        e.byte(0)
+    elif damage == 1:
+        e.data += struct.pack('<H', at)
+    else:
+        e.byte(0)
+
+
+def snapshot_twin(e, slot, n, stick_x, throttle):
+    """A default model of slot's kind restored from its snapshot flies n
+    frames beside it."""
+    e.byte(24)
+    e.flag(True)
+    e.byte(slot)
+    e.count(1, n)
+    e.num(-1.0, 1.0, stick_x)
+    e.num(0.0, 1.0, throttle)
+    e.byte(0 if e.sane else 5)
+
+
 def ground_nan(e, slot):
     """A wild ground report whose height is NaN."""
     e.byte(9)
@@ -371,6 +400,27 @@ def scenarios():
     frames(e, 3, 60, 0.0)
     getters(e, 3, 2)
     yield 'heli-cold-start-damage', e
+
+    # Snapshots: a helicopter in its start sequence with a damaged blade
+    # restored into one of another record (4 blades, 3 engines) and into an
+    # aerodyne (refused), then twinned through a snapshot; an aerodyne's into
+    # the helicopter (refused).
+    e = Encoder(1)
+    build_helicopter(e, 3)
+    build_helicopter(e, 1, blades=4, engines=3)
+    build_aerodyne(e, 0)
+    fuel(e, 3, 500.0)
+    ground_start(e, 3, False, 2.16)
+    ground(e, 3)
+    power(e, 3, 0)
+    frames(e, 3, 240, 0.0)
+    damage(e, 3, 65, 0)
+    restore(e, 3, 1, 0, 300)
+    restore(e, 3, 0, 1, 2000)
+    restore(e, 0, 3, 2)
+    snapshot_twin(e, 1, 60, 0.1, 0.2)
+    frames(e, 1, 120, 0.0)
+    yield 'snapshots', e
 
     # A parked aerodyne on a slope with the brakes on.
     e = Encoder(1)

@@ -17,6 +17,7 @@
 #include "Tobrin/AIAerodyneFM.h"
 #include "Tobrin/AIHelicopterFM.h"
 #include "Tobrin/Optimizable.h"
+#include "Tobrin/State.h"
 #include "Weather/StandardAtmosphere.h"
 #include "common/Helicopters.h"
 #include "common/Scenarios.h"
@@ -605,6 +606,25 @@ TEST(Robustness, CountsBeyondTheBoundsAreRefusedBeforeAnythingIsAllocated) {
     EXPECT_EQ(h.getEnginesNum(), 64u);
     h.setStructureIF(64, 0.0);
     EXPECT_DOUBLE_EQ(h.getRotorIF(), 99.0 / 100.0);
+}
+
+// A model built from a record with a NaN in its gear (a strut top that is no
+// number) restores from its own snapshot: the check that refuses a strut top
+// off its wheel point looks at finite numbers only, and refused this one.
+TEST(Robustness, AModelWithANaNInItsGearRestoresFromItsSnapshot) {
+    for (int field = 0; field < 3; ++field) {
+        AIHelicopterInit r;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        if (field == 0) r.mainStrutLength = nan;
+        if (field == 1) r.supportGearPos_l.y = nan;
+        if (field == 2) r.mainGearPos_l.x = nan;
+        // Not stepped: the validation build stops at a strut top that is no number.
+        const AIHelicopterFM h(r);
+        const std::vector<std::uint8_t> s = saveState(h);
+        AIHelicopterFM other;
+        EXPECT_NO_THROW(restoreState(other, s.data(), s.size())) << field;
+        EXPECT_EQ(saveState(other), s) << field;
+    }
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Halvek/Atmosphere.h"
 #include "Tobrin/AIHelicopterFM.h"
@@ -303,6 +304,84 @@ TEST(TobrinC, AtmosphereIsTheOneTheModelsRead) {
     const double calm[3] = {0.0, 0.0, 0.0};
     tobrin_atmosphere_set_wind(calm);
     EXPECT_EQ(tobrin_atmosphere_set_wind(nullptr), TOBRIN_ERROR_NULL);
+}
+
+// Snapshots through C: the size asked for with a NULL buffer, a buffer too
+// small refused with the size it needs, a restored copy flying on with the
+// same bits, bad bytes refused with the model unchanged; fleets alike.
+TEST(TobrinC, SnapshotsRestoreAndRefuse) {
+    TobrinHelicopter* h = nullptr;
+    ASSERT_EQ(tobrin_helicopter_create(nullptr, &h), TOBRIN_OK);
+    const double pos[3] = {0.0, 1.82, 0.0}, still[3] = {0.0, 0.0, 0.0}, up[3] = {0.0, 1.0, 0.0};
+    TobrinAerodyne* ha = tobrin_helicopter_as_aerodyne(h);
+    tobrin_aerodyne_set_fuel(ha, 600.0);
+    tobrin_aerodyne_init_hot_start(ha, pos, 0.0f, still);
+    tobrin_aerodyne_set_throttle(ha, 0.5);
+    tobrin_aerodyne_set_surface_prop(ha, 0.0, up, still, still, 0.0f, 0.0f);
+    tobrin_aerodyne_simulate(ha, 2.0);
+
+    size_t size = 0;
+    ASSERT_EQ(tobrin_helicopter_save_state(h, nullptr, 0, &size), TOBRIN_OK);
+    ASSERT_GT(size, 100u);
+    std::vector<unsigned char> small(size - 1), state(size);
+    size_t got = 0;
+    EXPECT_EQ(tobrin_helicopter_save_state(h, small.data(), small.size(), &got), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(got, size);
+    ASSERT_EQ(tobrin_aerodyne_save_state(ha, state.data(), state.size(), &got), TOBRIN_OK);
+    EXPECT_EQ(got, size);
+    EXPECT_EQ(tobrin_helicopter_save_state(h, state.data(), state.size(), nullptr), TOBRIN_ERROR_NULL);
+
+    TobrinHelicopter* copy = nullptr;
+    ASSERT_EQ(tobrin_helicopter_create(nullptr, &copy), TOBRIN_OK);
+    ASSERT_EQ(tobrin_helicopter_restore_state(copy, state.data(), state.size()), TOBRIN_OK);
+    TobrinAerodyne* ca = tobrin_helicopter_as_aerodyne(copy);
+    for (TobrinAerodyne* m : {ha, ca}) {
+        tobrin_aerodyne_set_surface_prop(m, 0.0, up, still, still, 0.0f, 0.0f);
+        tobrin_aerodyne_simulate(m, 3.0);
+    }
+    double a[3], b[3];
+    tobrin_aerodyne_get_position(ha, a);
+    tobrin_aerodyne_get_position(ca, b);
+    expectSame(Vec(a[0], a[1], a[2]), b);
+    EXPECT_GT(a[1], 2.0) << "it lifted off";
+
+    // Refused: the aerodyne's kind, cut short, no data; the model unchanged.
+    TobrinAerodyne* plane = nullptr;
+    ASSERT_EQ(tobrin_aerodyne_create(nullptr, 0.006, &plane), TOBRIN_OK);
+    EXPECT_EQ(tobrin_aerodyne_restore_state(plane, state.data(), state.size()), TOBRIN_ERROR_INVALID);
+    EXPECT_NE(std::strstr(tobrin_last_error(), "helicopter"), nullptr) << tobrin_last_error();
+    EXPECT_EQ(tobrin_helicopter_restore_state(copy, state.data(), state.size() - 1), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(tobrin_helicopter_restore_state(copy, nullptr, 0), TOBRIN_ERROR_INVALID);
+    EXPECT_EQ(tobrin_helicopter_restore_state(nullptr, state.data(), state.size()), TOBRIN_ERROR_NULL);
+    tobrin_aerodyne_get_position(ca, b);
+    expectSame(Vec(a[0], a[1], a[2]), b);
+
+    TobrinHelicopterFleet* fleet = nullptr;
+    TobrinHelicopterFleet* other = nullptr;
+    ASSERT_EQ(tobrin_helicopter_fleet_create(2, nullptr, &fleet), TOBRIN_OK);
+    ASSERT_EQ(tobrin_helicopter_fleet_create(2, nullptr, &other), TOBRIN_OK);
+    tobrin_helicopter_fleet_simulate(fleet, 0.5, 1);
+    ASSERT_EQ(tobrin_helicopter_fleet_save_state(fleet, nullptr, 0, &size), TOBRIN_OK);
+    std::vector<unsigned char> fs(size);
+    ASSERT_EQ(tobrin_helicopter_fleet_save_state(fleet, fs.data(), fs.size(), &got), TOBRIN_OK);
+    ASSERT_EQ(tobrin_helicopter_fleet_restore_state(other, fs.data(), fs.size()), TOBRIN_OK);
+    std::vector<unsigned char> again(size);
+    ASSERT_EQ(tobrin_helicopter_fleet_save_state(other, again.data(), again.size(), &got), TOBRIN_OK);
+    EXPECT_EQ(again, fs);
+    TobrinAerodyneFleet* planes = nullptr;
+    ASSERT_EQ(tobrin_aerodyne_fleet_create(2, nullptr, 0.006, &planes), TOBRIN_OK);
+    EXPECT_EQ(tobrin_aerodyne_fleet_restore_state(planes, fs.data(), fs.size()), TOBRIN_ERROR_INVALID);
+    ASSERT_EQ(tobrin_aerodyne_fleet_save_state(planes, nullptr, 0, &size), TOBRIN_OK);
+    std::vector<unsigned char> ps(size);
+    ASSERT_EQ(tobrin_aerodyne_fleet_save_state(planes, ps.data(), ps.size(), &got), TOBRIN_OK);
+    EXPECT_EQ(tobrin_aerodyne_fleet_restore_state(planes, ps.data(), ps.size()), TOBRIN_OK);
+
+    tobrin_aerodyne_fleet_destroy(planes);
+    tobrin_helicopter_fleet_destroy(other);
+    tobrin_helicopter_fleet_destroy(fleet);
+    tobrin_aerodyne_destroy(plane);
+    tobrin_helicopter_destroy(copy);
+    tobrin_helicopter_destroy(h);
 }
 
 // A record beyond the counts is a bad record, named by its field and bound,

@@ -3,6 +3,8 @@
 // telemetry and plot pieces must say what they claim.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,9 +27,11 @@
 #include "OutputFile.h"
 #include "Plot.h"
 #include "Scenario.h"
+#include "StateFile.h"
 #include "Scenarios.h"
 #include "Telemetry.h"
 #include "Tobrin/AIAerodyneFM.h"
+#include "Tobrin/State.h"
 #include "common/Placement.h"
 #include "support/ScratchDir.h"
 
@@ -373,6 +377,72 @@ TEST(TobrinSimRun, OutcomeChecksSayWhatWentWrong) {
             said = said || f.find(c.reason) != std::string::npos;
         EXPECT_TRUE(said) << c.reason << " not in\n" << failures(o);
     }
+}
+
+// A snapshot taken at --at comes from the first frame at or past it; one
+// taken at 0 is the aircraft as set up, so a run started from it is the
+// plain run to the bit; one of the other kind fails the run before its start.
+TEST(TobrinSimRun, SnapshotsAreTakenAtTheirFrameAndStartARun) {
+    RunConfig cfg;
+    cfg.quick = true;
+    std::vector<std::uint8_t> atZero, atThree;
+    double t3 = -1.0;
+    cfg.saveAt = 0.0;
+    cfg.save = [&](const Karvex::Tobrin::AIAerodyneFM& m, double t) {
+        EXPECT_EQ(t, 0.0);
+        atZero = Karvex::Tobrin::saveState(m);
+    };
+    const Outcome plain = run(*makeScenario("damage"), cfg, nullptr);
+    ASSERT_TRUE(plain.ok) << failures(plain);
+    ASSERT_FALSE(atZero.empty());
+
+    cfg.saveAt = 3.0;
+    cfg.save = [&](const Karvex::Tobrin::AIAerodyneFM& m, double t) {
+        t3 = t;
+        atThree = Karvex::Tobrin::saveState(m);
+    };
+    run(*makeScenario("damage"), cfg, nullptr);
+    EXPECT_GE(t3, 3.0);
+    EXPECT_LT(t3, 3.0 + 1.0 / 60.0);
+    EXPECT_NE(atThree, atZero);
+
+    RunConfig resumed;
+    resumed.quick = true;
+    resumed.startState = atZero;
+    const Outcome again = run(*makeScenario("damage"), resumed, nullptr);
+    ASSERT_EQ(again.facts.size(), plain.facts.size());
+    for (std::size_t i = 0; i < plain.facts.size(); ++i)
+        EXPECT_EQ(again.facts[i].value, plain.facts[i].value) << plain.facts[i].name;
+    EXPECT_EQ(again.frames, plain.frames);
+
+    const Outcome refused = run(*makeScenario("taxi"), resumed, nullptr);
+    EXPECT_FALSE(refused.ok);
+    ASSERT_EQ(refused.failures.size(), 1u);
+    EXPECT_NE(refused.failures[0].find("refused"), std::string::npos) << refused.failures[0];
+    EXPECT_EQ(refused.frames, 0);
+}
+
+// A snapshot file is read whole; what is no file, or too large to be a
+// snapshot, is refused with a reason that names it.
+TEST(TobrinSimStateFile, ReadsAWholeFileAndRefusesWhatIsNone) {
+    char dirName[] = "/tmp/tobrin-state-XXXXXX";
+    ASSERT_NE(mkdtemp(dirName), nullptr);
+    const std::string dir = dirName, path = dir + "/a.tbst";
+    const std::vector<std::uint8_t> bytes = Karvex::Tobrin::saveState(Karvex::Tobrin::AIAerodyneFM());
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::string why;
+    std::vector<std::uint8_t> got;
+    ASSERT_TRUE(readStateFile(path, got, &why)) << why;
+    EXPECT_EQ(got, bytes);
+    EXPECT_FALSE(readStateFile(dir, got, &why)) << "a directory is no snapshot";
+    EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
+    EXPECT_FALSE(readStateFile(dir + "/missing", got, &why));
+    EXPECT_NE(why.find("missing"), std::string::npos) << why;
+    std::remove(path.c_str());
+    rmdir(dir.c_str());
 }
 
 // ---------------------------------------------------------------- ground

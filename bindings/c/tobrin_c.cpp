@@ -20,6 +20,7 @@
 #include "Tobrin/AIHelicopterFM.h"
 #include "Tobrin/AerodyneFleet.h"
 #include "Tobrin/HelicopterFleet.h"
+#include "Tobrin/State.h"
 #include "Tobrin/HelicopterPilot.h"
 #include "Tobrin/TaxiPilot.h"
 #include "Weather/StandardAtmosphere.h"
@@ -1086,6 +1087,74 @@ TobrinStatus tobrin_helicopter_fleet_arrived(const TobrinHelicopterFleet* fleet,
 
 TobrinStatus tobrin_helicopter_fleet_pilot_modes(const TobrinHelicopterFleet* fleet, int32_t* out) {
     return call(fleet, [&](const Karvex::Tobrin::HelicopterFleet& f) { f.pilotModes(out); }, {out});
+}
+
+}  // extern "C"
+
+// ---- snapshots
+
+namespace {
+
+// save_state of anything with a saveState(buffer, capacity) that returns the size.
+template <class H, class Save>
+TobrinStatus saveInto(const H* handle, void* buffer, size_t capacity, size_t* size, Save save) noexcept {
+    if (!size)
+        return fail(TOBRIN_ERROR_NULL, "size pointer is NULL");
+    *size = 0;
+    TobrinStatus tooSmall = TOBRIN_OK;
+    const TobrinStatus s = call(handle, [&](const auto& x) {
+        const std::size_t need = save(x, static_cast<std::uint8_t*>(buffer), buffer ? capacity : 0);
+        *size = need;
+        if (buffer && capacity < need)
+            tooSmall = TOBRIN_ERROR_INVALID;
+    });
+    if (s != TOBRIN_OK)
+        return s;
+    if (tooSmall != TOBRIN_OK)
+        return fail(tooSmall, "buffer too small for the snapshot (*size holds the size needed)");
+    return TOBRIN_OK;
+}
+
+// restore_state: a NULL data pointer is the empty snapshot the library refuses.
+template <class H, class Restore>
+TobrinStatus restoreFrom(H* handle, const void* data, size_t size, Restore restore) noexcept {
+    return call(handle, [&](auto& x) { restore(x, static_cast<const std::uint8_t*>(data), size); });
+}
+
+const auto saveModel = [](const auto& m, std::uint8_t* b, std::size_t c) { return Karvex::Tobrin::saveState(m, b, c); };
+const auto restoreModel = [](auto& m, const std::uint8_t* d, std::size_t n) { Karvex::Tobrin::restoreState(m, d, n); };
+const auto saveFleet = [](const auto& f, std::uint8_t* b, std::size_t c) { return f.saveState(b, c); };
+const auto restoreFleet = [](auto& f, const std::uint8_t* d, std::size_t n) { f.restoreState(d, n); };
+
+}  // namespace
+
+extern "C" {
+
+TobrinStatus tobrin_aerodyne_save_state(const TobrinAerodyne* model, void* buffer, size_t capacity, size_t* size) {
+    return saveInto(model, buffer, capacity, size, saveModel);
+}
+TobrinStatus tobrin_aerodyne_restore_state(TobrinAerodyne* model, const void* data, size_t size) {
+    return restoreFrom(model, data, size, restoreModel);
+}
+TobrinStatus tobrin_helicopter_save_state(const TobrinHelicopter* model, void* buffer, size_t capacity, size_t* size) {
+    return saveInto(model, buffer, capacity, size, saveModel);
+}
+TobrinStatus tobrin_helicopter_restore_state(TobrinHelicopter* model, const void* data, size_t size) {
+    return restoreFrom(model, data, size, restoreModel);
+}
+TobrinStatus tobrin_helicopter_fleet_save_state(const TobrinHelicopterFleet* fleet, void* buffer, size_t capacity,
+                                                size_t* size) {
+    return saveInto(fleet, buffer, capacity, size, saveFleet);
+}
+TobrinStatus tobrin_helicopter_fleet_restore_state(TobrinHelicopterFleet* fleet, const void* data, size_t size) {
+    return restoreFrom(fleet, data, size, restoreFleet);
+}
+TobrinStatus tobrin_aerodyne_fleet_save_state(const TobrinAerodyneFleet* fleet, void* buffer, size_t capacity,
+                                              size_t* size) {
+    return saveInto(fleet, buffer, capacity, size, saveFleet);
+}
+TobrinStatus tobrin_aerodyne_fleet_restore_state(TobrinAerodyneFleet* fleet, const void* data, size_t size) {
+    return restoreFrom(fleet, data, size, restoreFleet);
 }
 
 }  // extern "C"

@@ -34,7 +34,15 @@
 
 namespace Karvex {
 
+namespace Tobrin {
+namespace detail {
+struct StateAccess;
+}
+}  // namespace Tobrin
+
 class HALVEK_API DynamicBody : public Tobrin::Optimizable {
+    friend struct Tobrin::detail::StateAccess;  // snapshots save and restore the private state
+
 public:
     // --- state read directly by the models
     Math::Vector<3, double> position_w;     // world position of the body origin, m

@@ -6,7 +6,15 @@
 
 namespace Karvex {
 
+namespace Tobrin {
+namespace detail {
+struct StateAccess;
+}
+}  // namespace Tobrin
+
 class Randomizer {
+    friend struct Tobrin::detail::StateAccess;  // snapshots carry the sequence
+
 public:
     Randomizer() = default;
     explicit Randomizer(std::uint64_t seed) : state_(seed ? seed : kDefaultSeed) {}

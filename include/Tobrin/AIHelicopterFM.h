@@ -50,6 +50,8 @@ struct TOBRIN_API AIHelicopterInit : AIAerodyneInit, AIRotorInit, AITurboshaftIn
 };
 
 class TOBRIN_API AIHelicopterFM : public AIAerodyneFM {
+    friend struct detail::StateAccess;  // snapshots save and restore the protected and private state
+
 public:
     // Largest counts a record may ask for, far above any rotorcraft's (eight
     // blades, three engines). A record beyond them, or with a negative blade

@@ -36,7 +36,13 @@ struct TOBRIN_API AIRotorInit {
     double thrustFactor = 0.55;     // scales the blade lift (thrust), not the blade drag
 };
 
+namespace detail {
+struct StateAccess;
+}
+
 class TOBRIN_API AIRotor : public Optimizable {
+    friend struct detail::StateAccess;  // snapshots carry the bracket hint
+
 public:
     // --- inputs, written by the owner before each simulate
     double pitch;              // collective pitch of the blades, rad

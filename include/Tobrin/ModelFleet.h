@@ -49,6 +49,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <atomic>
 #include <memory>
 #include <type_traits>
@@ -193,6 +194,23 @@ public:
     void positions(double* out) const;
     void velocities(double* out) const;
     void attitudes(double* out) const;
+
+    // The snapshot of every aircraft, in order, in one block of bytes (see
+    // Tobrin/State.h and docs/state-format.md), and the fleet made again from
+    // one: restoreState takes only a snapshot of a fleet of the same kind and
+    // size, and throws StateError (leaving every aircraft as it was)
+    // otherwise. An aircraft whose record in the snapshot has other parts
+    // gets them rebuilt; where none has, nothing is allocated. Threads are
+    // not part of a fleet's state: a fleet restored and stepped on another
+    // thread count flies the same bits. Nor are the pilots of a
+    // HelicopterFleet or AerodyneFleet: a snapshot holds the aircraft, and
+    // a host that flies them with the fleet's pilots gives the pilots their
+    // goals again after a restore.
+    std::vector<std::uint8_t> saveState() const;
+    // The same into a buffer of the caller's, as Tobrin::saveState does for
+    // a model: returns the size, writes only if capacity holds it all.
+    std::size_t saveState(std::uint8_t* buffer, std::size_t capacity) const;
+    void restoreState(const std::uint8_t* data, std::size_t size);
 
     // Starts the threads that the next calls run on, as simulate(dt, threads)
     // does, without a step: for a host that wants its first array calls

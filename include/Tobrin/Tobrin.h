@@ -22,5 +22,6 @@
 #include "Tobrin/ModelFleet.h"
 #include "Tobrin/AerodyneFleet.h"
 #include "Tobrin/HelicopterFleet.h"
+#include "Tobrin/State.h"
 #include "Tobrin/HelicopterPilot.h"
 #include "Tobrin/TaxiPilot.h"

@@ -308,6 +308,29 @@ TOBRIN_C_API double tobrin_helicopter_get_apu_rpm_delay(const TobrinHelicopter* 
 TOBRIN_C_API double tobrin_helicopter_get_rotor_if(const TobrinHelicopter* model);      /* mean blade integrity */
 TOBRIN_C_API int tobrin_helicopter_get_tail_broken(const TobrinHelicopter* model);
 
+/* ---- snapshots: a model's whole state as bytes (docs/state-format.md), and
+ * the model made again from them, bit for bit, in this process or another,
+ * on any machine. A helicopter is saved as a helicopter through either handle.
+ *
+ * save_state writes the snapshot into buffer and its size into *size (which
+ * must not be NULL). A NULL buffer asks for the size alone (TOBRIN_OK); a
+ * buffer smaller than the snapshot gets nothing written, *size the size
+ * needed, and TOBRIN_ERROR_INVALID. Saving changes nothing in the model and
+ * gives the same bytes each time. It allocates nothing.
+ *
+ * restore_state makes the model what the snapshot says, rebuilding its parts
+ * where the snapshot's record has others (blade or engine counts); the model
+ * keeps its atmosphere. Bytes it refuses (empty, cut short or too long,
+ * corrupted, not a snapshot, a newer format, a helicopter's given to a plain
+ * aerodyne or the reverse) give TOBRIN_ERROR_INVALID with the reason in
+ * tobrin_last_error(), and leave the model exactly as it was. */
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_save_state(const TobrinAerodyne* model, void* buffer, size_t capacity,
+                                                     size_t* size);
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_restore_state(TobrinAerodyne* model, const void* data, size_t size);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_save_state(const TobrinHelicopter* model, void* buffer, size_t capacity,
+                                                       size_t* size);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_restore_state(TobrinHelicopter* model, const void* data, size_t size);
+
 /* ---- the built-in standard atmosphere, which every model reads unless it is
  * pointed at another (tobrin_aerodyne_set_atmosphere). Changes reach every
  * model that reads it at once; not while another thread steps such a model. */
@@ -432,6 +455,18 @@ TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_velocities(const TobrinAerodyneF
 TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_attitudes(const TobrinAerodyneFleet* fleet, double* out);
 /* Rotor speed of each helicopter into out (n values, 1 nominal). */
 TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_rotor_relative_rpm(const TobrinHelicopterFleet* fleet, double* out);
+
+/* Snapshots of a whole fleet, as for a single model: save_state (a NULL buffer
+ * asks for the size) and restore_state, which takes only a snapshot of a fleet
+ * of the same kind and size and leaves every aircraft as it was otherwise. */
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_save_state(const TobrinHelicopterFleet* fleet, void* buffer,
+                                                             size_t capacity, size_t* size);
+TOBRIN_C_API TobrinStatus tobrin_helicopter_fleet_restore_state(TobrinHelicopterFleet* fleet, const void* data,
+                                                                size_t size);
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_save_state(const TobrinAerodyneFleet* fleet, void* buffer,
+                                                           size_t capacity, size_t* size);
+TOBRIN_C_API TobrinStatus tobrin_aerodyne_fleet_restore_state(TobrinAerodyneFleet* fleet, const void* data,
+                                                              size_t size);
 
 /* ---- pilots: computer pilots that fly a model to goals (HelicopterPilot,
  * TaxiPilot in C++). Give a goal whenever you like; call *_fly before each

@@ -118,6 +118,23 @@ void addScenarioOptions(CLI::App& app, Args& a) {
         ->check(whole(1, kMaxEvery, "a whole number of frames from 1 to " + std::to_string(kMaxEvery)))
         ->needs(csv);
     app.add_option("--plot", s.plot, "draw the run with gnuplot (1600x1200 PNG)")->type_name("FILE.png");
+    CLI::Option* save =
+        app.add_option("--save-state", s.saveState,
+                       "write a snapshot of the aircraft (its whole state, docs/state-format.md) to FILE during the "
+                       "run, at the time --at gives")
+            ->type_name("FILE");
+    CLI::Option* at =
+        app.add_option("--at", s.at,
+                       "with --save-state: the snapshot's time, s of the run, 0 to " + fmt(kMaxAt) +
+                           " (the first frame at or past it)")
+            ->type_name("SECONDS")
+            ->check(number(0.0, kMaxAt, false, "a time from 0 to " + fmt(kMaxAt) + " s"));
+    save->needs(at);
+    at->needs(save);
+    app.add_option("--load-state", s.loadState,
+                   "start the scenario's pilot from the aircraft in a snapshot FILE (one --save-state wrote) "
+                   "instead of the scenario's own start")
+        ->type_name("FILE");
     app.add_option("--aircraft", s.aircraft,
                    "fly the aircraft FILE describes (tobrin-aircraft/1: a helicopter's for the helicopter scenarios, "
                    "an aerodyne's for taxi), with its tanks filled to its fuel_capacity where it gives one")

@@ -19,6 +19,9 @@ struct ScenarioArgs {
     std::string csv;     // telemetry file, or empty
     long every = 1;      // with csv: every Nth frame
     std::string plot;    // picture of the run, or empty
+    std::string saveState;  // snapshot of the aircraft to write, or empty
+    double at = -1.0;       // with saveState: at the first frame at or past this many seconds
+    std::string loadState;  // snapshot the aircraft starts from, or empty
     std::vector<Waypoint> route;  // route: --route, or empty for its own
     std::string aircraft;  // aircraft file flown in place of the default, or empty
 };
@@ -44,6 +47,7 @@ constexpr double kMinSeconds = (1.0 - 1e-5) / 60.0;
 constexpr long kMaxThreads = 1024;                     // fleet --threads
 constexpr long kMaxFramesPerCall = 5184000;            // fleet --frames-per-call (kMaxSeconds at 60 Hz)
 constexpr double kMaxSpeed = 1e6;                      // --speed, times real time
+constexpr double kMaxAt = 86400.0;                     // --at, s
 
 // Reads the arguments into a. Returns -1 to run; otherwise the exit status:
 // 0 after --help (printed to stdout), 2 after a usage error (the message,

@@ -150,6 +150,28 @@ endif()
 expect(0 "acmi: ${WORK}/fleet.acmi" fleet 3 --seconds 1 --quiet --acmi ${WORK}/fleet.acmi)
 expect_acmi(${WORK}/fleet.acmi "1000;1001;1002")
 
+# Snapshots: written once the run reaches --at, through a temporary file
+# renamed into place (none left behind, nothing for a run that ends first);
+# a scenario started from one; refused ones are bad arguments.
+expect(2 "--at requires --save-state" taxi --at 3)
+expect(2 "--save-state requires --at" taxi --save-state ${WORK}/x.tbst)
+expect(2 "--at: wants a time from 0 to 86400 s, not '-1'" taxi --save-state ${WORK}/x.tbst --at -1)
+expect(3 "cannot write the snapshot /nonexistent-dir/x.tbst" taxi --quiet --save-state /nonexistent-dir/x.tbst --at 1)
+expect(3 "the run ended at [0-9.]+ s, before --at 9000 s: no snapshot written" taxi --quiet
+       --save-state ${WORK}/late.tbst --at 9000)
+expect(0 "taxi: passed.*state: ${WORK}/taxi.tbst \\(at t = 2\\.000 s\\)" taxi --quiet --save-state ${WORK}/taxi.tbst --at 2)
+expect(0 "damage: passed.*state: ${WORK}/heli.tbst \\(at t = 5\\.000 s\\)" damage --quiet --save-state ${WORK}/heli.tbst --at 5)
+file(GLOB left ${WORK}/.*tbst*)
+file(SIZE ${WORK}/heli.tbst heliBytes)
+if(left OR EXISTS ${WORK}/late.tbst OR heliBytes LESS 1000 OR heliBytes GREATER 4095)
+  message(SEND_ERROR "snapshot files: left over '${left}', heli.tbst ${heliBytes} bytes")
+endif()
+expect(0 "taxi: passed" taxi --quiet --load-state ${WORK}/taxi.tbst)
+expect(0 "damage: passed" damage --quiet --load-state ${WORK}/heli.tbst)
+expect(2 "--load-state ${WORK}/taxi.tbst: snapshot of an aerodyne cannot be restored into a helicopter" damage
+       --quiet --load-state ${WORK}/taxi.tbst)
+expect(2 "--load-state ${WORK}/taxi.csv: not a Tobrin snapshot" taxi --quiet --load-state ${WORK}/taxi.csv)
+expect(2 "cannot read the snapshot /nonexistent-dir/x.tbst" taxi --quiet --load-state /nonexistent-dir/x.tbst)
 # Aircraft files: the summary's figures by hand for the default twin (disc
 # 162.9 m^2, 117.7 kN: 722.8 N/m^2; ideal induced power 2022 kW, over a
 # figure of merit of 0.7: 2889 kW; tip 300 rpm at 7.2 m: 226.2 m/s), a

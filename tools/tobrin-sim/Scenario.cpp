@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Scenarios.h"
+#include "Tobrin/State.h"
 
 namespace TobrinSim {
 
@@ -74,6 +75,15 @@ std::unique_ptr<Scenario> makeScenario(const std::string& name) {
 Outcome run(Scenario& s, const RunConfig& cfg, Observer* observer) {
     Outcome out;
     s.setUp(cfg);
+    if (!cfg.startState.empty()) {
+        try {
+            Karvex::Tobrin::restoreState(s.aircraft(), cfg.startState.data(), cfg.startState.size());
+        } catch (const Karvex::Tobrin::StateError& e) {
+            out.failures.push_back(std::string("the snapshot to start from was refused: ") + e.what());
+            out.ok = false;
+            return out;
+        }
+    }
     for (const auto& d : cfg.damage) s.aircraft().setStructureIF(d.first, d.second);
     const double dt = 1.0 / cfg.rate;
     long n = 0;
@@ -86,6 +96,11 @@ Outcome run(Scenario& s, const RunConfig& cfg, Observer* observer) {
     if (observer) observer->onSample(sample, true);
 
     bool finished = false;
+    bool saved = !(cfg.saveAt >= 0.0 && cfg.save);
+    if (!saved && cfg.saveAt == 0.0) {
+        cfg.save(s.aircraft(), 0.0);
+        saved = true;
+    }
     while (t < s.timeLimit()) {
         if (cfg.stop && *cfg.stop) {
             out.interrupted = true;
@@ -99,6 +114,10 @@ Outcome run(Scenario& s, const RunConfig& cfg, Observer* observer) {
         s.aircraft().simulate(dt);
         t = double(++n) * dt;  // no drift over a long run
         s.afterFrame(t);
+        if (!saved && t >= cfg.saveAt) {
+            cfg.save(s.aircraft(), t);
+            saved = true;
+        }
         if (s.aborted().empty()) {
             const std::string why = watchdog(s, t);
             if (!why.empty()) s.abort(why);

@@ -9,6 +9,8 @@
 // of its outcome.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -34,6 +36,15 @@ struct RunConfig {
     // Damage the host reports right after placement, as setStructureIF
     // (element, integrity) pairs: faults to see a scenario fail on.
     std::vector<std::pair<int, double>> damage;
+    // A snapshot of the aircraft to start from, put in place right after
+    // set-up, before the damage (empty: the scenario's own start). A
+    // snapshot the aircraft refuses (another kind, bad bytes) ends the run
+    // before its first frame with the reason as its failure.
+    std::vector<std::uint8_t> startState;
+    // Called once, after the first frame at or past saveAt seconds (a
+    // negative saveAt: never), with the aircraft and the time.
+    double saveAt = -1.0;
+    std::function<void(const Karvex::Tobrin::AIAerodyneFM&, double)> save;
     // The route scenario's points; empty: its own route.
     std::vector<Waypoint> route;
     // An aircraft file's record and fuel in place of the defaults.

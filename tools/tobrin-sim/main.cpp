@@ -21,10 +21,13 @@
 #include "AircraftFiles.h"
 #include "CommandLine.h"
 #include "Fleet.h"
+#include "OutputFile.h"
 #include "Plot.h"
 #include "Scenario.h"
+#include "StateFile.h"
 #include "StopSignal.h"
 #include "Telemetry.h"
+#include "Tobrin/State.h"
 #include "Viewers.h"
 #include "common/Scenarios.h"
 
@@ -150,6 +153,48 @@ int main(int argc, char** argv) {
         return kOutput;
     }
 
+    // The snapshot's file is made (as a temporary) before the run, written
+    // and renamed into place when the run reaches --at.
+    OutputFile stateFile;
+    std::string stateError;
+    double savedAt = -1.0;
+    if (!a.saveState.empty()) {
+        if (!stateFile.open(a.saveState)) {
+            std::fprintf(stderr, "tobrin-sim: cannot write the snapshot %s: %s\n", a.saveState.c_str(),
+                         std::strerror(errno));
+            return kOutput;
+        }
+        cfg.saveAt = a.at;
+        cfg.save = [&](const Karvex::Tobrin::AIAerodyneFM& m, double t) {
+            const std::vector<std::uint8_t> bytes = Karvex::Tobrin::saveState(m);
+            std::fwrite(bytes.data(), 1, bytes.size(), stateFile.file());
+            if (stateFile.commit())
+                savedAt = t;
+            else
+                stateError = "writing the snapshot " + a.saveState + " failed: " + std::strerror(errno);
+        };
+    }
+    if (!a.loadState.empty()) {
+        std::string why;
+        if (!readStateFile(a.loadState, cfg.startState, &why)) {
+            std::fprintf(stderr, "tobrin-sim: %s\n", why.c_str());
+            return kUsage;
+        }
+        // Tried on a scratch copy of the scenario's aircraft first, so that
+        // a snapshot of another kind is a bad argument, not a failed run.
+        std::unique_ptr<Scenario> trial = makeScenario(args.scenario);
+        RunConfig plain;
+        plain.rate = a.rate;
+        plain.aircraft = cfg.aircraft;
+        trial->setUp(plain);
+        try {
+            Karvex::Tobrin::restoreState(trial->aircraft(), cfg.startState.data(), cfg.startState.size());
+        } catch (const Karvex::Tobrin::StateError& e) {
+            std::fprintf(stderr, "tobrin-sim: --load-state %s: %s\n", a.loadState.c_str(), e.what());
+            return kUsage;
+        }
+    }
+    cfg.stop = stopFlag();
     Recorder recorder(args.quiet, csv.isOpen() ? &csv : nullptr, !a.plot.empty());
     ViewerSession viewers;
     std::string why;
@@ -180,6 +225,19 @@ int main(int argc, char** argv) {
         for (const std::string& f : out.failures)
             std::fprintf(stderr, "tobrin-sim: %s: %s\n", scenario->name(), f.c_str());
 
+    if (!a.saveState.empty()) {
+        if (savedAt >= 0.0) {
+            std::printf("state: %s (at t = %.3f s)\n", a.saveState.c_str(), savedAt);
+        } else {
+            if (stateError.empty()) {
+                char b[96];
+                std::snprintf(b, sizeof b, "the run ended at %.2f s, before --at %g s: ", out.simulatedSeconds, a.at);
+                stateError = b + std::string("no snapshot written to ") + a.saveState;
+            }
+            std::fprintf(stderr, "tobrin-sim: %s\n", stateError.c_str());
+            status = status == kPassed ? kOutput : status;
+        }
+    }
     if (!viewers.finish(&why)) {
         std::fprintf(stderr, "tobrin-sim: %s\n", why.c_str());
         status = status == kPassed ? kOutput : status;

@@ -18,12 +18,14 @@
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "Module.h"
+#include "Snapshots.h"
 #include "Tobrin/AerodyneFleet.h"
 #include "Tobrin/HelicopterFleet.h"
 #include "Weather/StandardAtmosphere.h"
@@ -353,6 +355,84 @@ void defineCommon(py::class_<Fleet>& c) {
         });
 }
 
+// The number of aircraft a fleet's snapshot says it holds, bounded by its
+// length (every aircraft's part takes more than 20 bytes), so that noise
+// cannot make a huge fleet before the snapshot is checked.
+std::size_t fleetSnapshotCount(const std::uint8_t* p, std::size_t size) {
+    if (size < 28)
+        throw pybind11::value_error("snapshot is too short to be a fleet's");
+    std::uint64_t n = 0;
+    for (int i = 0; i < 8; ++i)
+        n |= std::uint64_t(p[16 + i]) << (8 * i);
+    if (n > (size - 28) / 20)
+        throw pybind11::value_error("snapshot is corrupted: more aircraft than its length holds");
+    return std::size_t(n);
+}
+
+template <class Class>
+void defineFleetState(Class& c) {
+    using F = typename Class::type;
+    namespace py = pybind11;
+    // A fleet of the snapshot's size, default aircraft then the snapshot's.
+    auto rebuilt = [](const py::bytes& data) -> F* {
+        py::buffer_info view;
+        const std::uint8_t* p = snapshotBytes(data, view);
+        const std::size_t size = snapshotSize(view);
+        std::unique_ptr<F> f(new F(fleetSnapshotCount(p, size)));
+        py::gil_scoped_release release;
+        f->restoreState(p, size);
+        return f.release();
+    };
+    c.def(
+         "save_state",
+         [](F& self) {
+             std::vector<std::uint8_t> s;
+             {
+                 const Hold<F> hold(self);
+                 py::gil_scoped_release release;
+                 s = self.saveState();
+             }
+             return toBytes(s);
+         },
+         "Every aircraft's snapshot in one block of bytes (format in docs/state-format.md).")
+        .def(
+            "restore_state",
+            [](F& self, const py::object& data) {
+                py::buffer_info view;
+                const std::uint8_t* p = snapshotBytes(data, view);
+                const Hold<F> hold(self);
+                py::gil_scoped_release release;
+                self.restoreState(p, snapshotSize(view));
+            },
+            py::arg("data"),
+            "Makes every aircraft what the fleet's snapshot says. Raises ValueError, every aircraft left as it "
+            "was, for bytes that are not a good snapshot of a fleet of this kind and size. Threads are not part "
+            "of the state: a restored fleet flies the same bits on any number of them.")
+        .def(
+            "__deepcopy__",
+            [rebuilt](F& self, const py::dict&) {
+                std::vector<std::uint8_t> s;
+                {
+                    const Hold<F> hold(self);
+                    py::gil_scoped_release release;
+                    s = self.saveState();
+                }
+                return rebuilt(toBytes(s));
+            },
+            py::arg("memo"))
+        .def(py::pickle(
+            [](F& self) {
+                std::vector<std::uint8_t> s;
+                {
+                    const Hold<F> hold(self);
+                    py::gil_scoped_release release;
+                    s = self.saveState();
+                }
+                return toBytes(s);
+            },
+            rebuilt));
+}
+
 }  // namespace
 
 void defineFleets(py::module_& m) {
@@ -367,6 +447,7 @@ void defineFleets(py::module_& m) {
           }),
           py::arg("n"), py::arg("init") = py::none(), "n helicopters, each built as AIHelicopterFM(init) is.");
     defineCommon<HelicopterFleet, AIHelicopterFM>(h);
+    defineFleetState(h);
     h.def(
         "rotor_relative_rpm", [](HelicopterFleet& f) { return output(f, 1, &HelicopterFleet::rotorRelativeRPM); },
         "Rotor speed of each helicopter, 1 at nominal, a new array (n,).");
@@ -449,6 +530,7 @@ void defineFleets(py::module_& m) {
           py::arg("n"), py::arg("init") = py::none(), py::arg("step") = 0.006,
           "n aerodynes, each built as AIAerodyneFM(init, step) is.");
     defineCommon<AerodyneFleet, AIAerodyneFM>(a);
+    defineFleetState(a);
 }
 
 }  // namespace tobrin_py

@@ -10,6 +10,7 @@
 
 #include "Convert.h"
 #include "Module.h"
+#include "Snapshots.h"
 #include "Tobrin/AIAerodyneFM.h"
 #include "Tobrin/AIHelicopterFM.h"
 #include "Halvek/Atmosphere.h"
@@ -120,6 +121,7 @@ void defineModels(py::module_& m) {
           "init: an AIAerodyneInit (None: the defaults); step: the first step's length, s (one that is not "
           "positive and finite gives 0.006).");
     defineModelCopy(a);
+    defineModelState(a);
     a.def("__repr__", [](const A& self) { return describe(self, "AIAerodyneFM", ""); })
         .def("set_atmosphere", &pointAt, py::arg("atmosphere"), kAtmosphereDoc)
         .def("get_atmosphere", &atmosphereOf,
@@ -231,6 +233,7 @@ void defineModels(py::module_& m) {
           }),
           py::arg("init") = py::none(), "init: an AIHelicopterInit (None: the defaults, a 7 t twin).");
     defineModelCopy(h);
+    defineModelState(h);
     h.def("__repr__",
           [](const H& self) {
               char rotor[64];

@@ -146,6 +146,47 @@ def test_after_a_crash_the_next_episodes_start_level_and_still():
         assert not terminated.any()
 
 
+def test_every_start_is_the_warmed_up_start_whatever_came_before():
+    """A reset after a climb and a crash gives the very bits a new
+    environment's first reset gives, and the same flight after it (a fresh
+    warm-up took the rotor's ground effect from wherever the last episode
+    left the aircraft); and that start is a hot start on the pad: the same
+    position, engines and rotor as a helicopter hot-started there."""
+    import tobrin
+
+    n = 4
+    used = HoverEnv(num_envs=n, threads=1)
+    used.reset(seed=3)
+    climb = np.tile([0.0, 0.0, 0.0, 0.6], (n, 1))
+    climb[0] = (1.0, 1.0, 0.0, 0.7)  # one lost
+    for _ in range(200):
+        used.step(climb)
+    new = HoverEnv(num_envs=n, threads=1)
+    a, _ = used.reset(seed=5)
+    b, _ = new.reset(seed=5)
+    assert np.array_equal(a, b)
+    action = np.tile([0.05, 0.0, 0.0, 0.45], (n, 1))
+    for _ in range(60):
+        a, b = used.step(action)[0], new.step(action)[0]
+        assert np.array_equal(a, b)
+
+    env = HoverEnv(num_envs=n, threads=1, fuel=650.0)
+    env.reset(seed=1)
+    for i in range(n):
+        model = env.fleet.model(i)
+        hot = tobrin.AIHelicopterFM()
+        hot.set_fuel(650.0)
+        pad = tuple(env._pads[i] + [0.0, resting_height(env.init_record), 0.0])
+        hot.init_hot_start(pad, float(env._heading[i]))
+        hot.set_surface_prop(0.0)
+        assert model.get_position() == hot.get_position() and model.get_fuel() == 650.0
+        assert model.get_yaw() == hot.get_yaw()
+        assert abs(model.get_pitch() - hot.get_pitch()) < 1e-7 and abs(model.get_roll()) < 1e-7
+        assert model.get_rotor_relative_rpm() == hot.get_rotor_relative_rpm()
+        assert model.get_engine_relative_rpm(1) == hot.get_engine_relative_rpm(1)
+        assert model.get_velocity_w() == (0.0, 0.0, 0.0) and model.get_rotate_speed_w() == (0.0, 0.0, 0.0)
+
+
 def test_what_gymnasium_reads_is_there():
     env = HoverEnv(num_envs=2, threads=1)
     assert env.unwrapped is env and env.render_mode is None and env.metadata["render_modes"] == []

@@ -144,10 +144,15 @@ class HoverEnv:
     default ("next step", ``metadata["autoreset_mode"]``): the step after an
     aircraft's episode ended puts it back on its pad, ignores its action and
     returns its first observation with reward 0 and neither flag set. Every
-    start, ``reset`` and the automatic one alike, re-initialises the aircraft
-    from ``init`` and then places it: it stands level and still on its pad
-    however the last episode ended (a ground start alone would keep a crashed
-    aircraft's roll and rotation).
+    start, ``reset`` and the automatic one alike, restores the aircraft from
+    a snapshot of its warmed-up start and then places it: it stands level and
+    still on its pad however the last episode ended (a ground start alone
+    would keep a crashed aircraft's roll and rotation), and every start is
+    the same to the bit whatever came before it. The snapshot is made once,
+    when the environment is built: an aircraft built from ``init``, fuelled,
+    hot-started (its engines and rotor warmed up for 30 s) on the first pad
+    in the air it reads then. Restoring it costs some microseconds where the
+    warm-up took about 200 (bench/README.md).
 
     ``np_random`` is the generator the start headings are drawn from,
     seeded by ``reset(seed=...)``; nothing is rendered (``render_mode`` is
@@ -181,6 +186,7 @@ class HoverEnv:
         self._pads = np.stack([30.0 * (index % side), np.zeros(n), 30.0 * (index // side)], axis=1)
         self._origin_height = resting_height(self.init_record)
         self._heading = np.zeros(n)
+        self._start_state, self._start_pitch, self._start_roll = self._warm_start()
 
         self.single_observation_space = _box(-np.inf, np.inf, (len(OBSERVATION_NAMES),))
         self.single_action_space = _box(ACTION_LOW, ACTION_HIGH, (len(ACTION_NAMES),))
@@ -224,10 +230,7 @@ class HoverEnv:
         n = self.num_envs
         self._heading = self._np_random.uniform(-0.5, 0.5, n)
         for i in range(n):
-            self.fleet.model(i).init(self.init_record)
-        self.fleet.set_controls(0.0, 0.0, 0.0, 0.0)
-        self.fleet.set_fuel(self.fuel)
-        self.fleet.init_hot_start(self._pads + [0.0, self._origin_height, 0.0], self._heading)
+            self._place(i, self._heading[i])
         self.fleet.set_surface(0.0)
         self._steps[:] = 0
         self._ended[:] = False
@@ -275,16 +278,32 @@ class HoverEnv:
         self.closed = True
 
     def _restart(self, i):
-        """Aircraft i re-initialised and back on its pad, at a new heading,
-        controls centred."""
+        """Aircraft i back at its warmed-up start on its pad, at a new
+        heading."""
         heading = self._np_random.uniform(-0.5, 0.5)
         self._heading[i] = heading
-        model = self.fleet.model(i)
+        self._place(i, heading)
+
+    def _warm_start(self):
+        """The start every episode begins from, made on the first aircraft:
+        re-initialised from the record, controls centred, fuelled and
+        hot-started on the first pad heading world +x. Returns its snapshot
+        and the pitch and roll it stands at on its gear."""
+        model = self.fleet.model(0)
         model.init(self.init_record)
         for setter in (model.set_stick_x, model.set_stick_z, model.set_rudder, model.set_throttle):
             setter(0.0)
         model.set_fuel(self.fuel)
-        model.init_hot_start(self._pads[i] + [0.0, self._origin_height, 0.0], heading, (0.0, 0.0, 0.0))
+        model.init_hot_start(self._pads[0] + [0.0, self._origin_height, 0.0], 0.0, (0.0, 0.0, 0.0))
+        return model.save_state(), model.get_pitch(), model.get_roll()
+
+    def _place(self, i, heading):
+        """Aircraft i made the warmed-up start again and moved to its pad at
+        ``heading``, still, in the attitude the start stands in."""
+        model = self.fleet.model(i)
+        model.restore_state(self._start_state)
+        model.set_position_state(self._pads[i] + [0.0, self._origin_height, 0.0], (0.0, 0.0, 0.0), heading,
+                                 self._start_pitch, self._start_roll)
 
     def _observe(self, rates):
         pos = self.fleet.positions()
