@@ -9,50 +9,20 @@
 #include "Halvek/Elementary.h"
 #include "Tobrin/AIHelicopterFM.h"
 #include "Halvek/Atmosphere.h"
+#include "kernel/Kernel.h"
 
 namespace Karvex {
 namespace Tobrin {
 
 using Vec = Math::Vector<3, double>;
+using detail::kGravity;
+using detail::kNearStep;
 
 namespace {
 
-constexpr double kGravity = 9.81;         // m/s^2, the gravity force
 constexpr double kGFactorDivisor = 9.8;   // m/s^2, the load-factor unit
-constexpr double kLagTime = 0.17;         // s, every control channel
-constexpr double kStickRate = 2.9;        // per second
-constexpr double kRudderRate = 2.0;       // per second
-constexpr double kThrottleRate = 1.0;     // per second
-constexpr double kSteeringRate = 1.0;     // fraction of the yaw limit per second (30 deg/s on the aerodyne)
-constexpr double kNearStep = 0.006;       // s, within 15 m of the surface
-constexpr double kHighStep = 0.02;        // s, higher up
-constexpr double kNearHeight = 15.0;      // m
 constexpr float kSupportYawLim = 0.5235988f;  // pi/6
 constexpr double kPayloadAtMassCenter = 99999.9;
-
-// First-order lag with time constant kLagTime and a rate cap; limits upper
-// bound first, then lower.
-inline double lag(double pos, double cmd, double rateLimit, double lo, double hi, double T) {
-    // A control that has reached its command stays there: the rate below
-    // would be a zero and the sums would give pos back (the clamps too, pos
-    // being in range). Only a -0 would come back as +0, so it takes the sums.
-    if (pos == cmd && !std::signbit(pos)) return pos;
-    double rate = (cmd - pos) / kLagTime;
-    rate = rate < rateLimit ? rate : rateLimit;
-    rate = rate > -rateLimit ? rate : -rateLimit;
-    pos = pos + T * rate;
-    pos = pos < hi ? pos : hi;
-    pos = pos > lo ? pos : lo;
-    return pos;
-}
-
-// A control position following its command; one already there is not
-// written again (lag would give it back unchanged).
-inline void follow(double& pos, double cmd, double rateLimit, double lo, double hi, double T) {
-    if (pos == cmd && !std::signbit(pos))
-        return;
-    pos = lag(pos, cmd, rateLimit, lo, hi, T);
-}
 
 inline double clampCmd(double v, double lo, double hi) {
     v = v < hi ? v : hi;
@@ -64,6 +34,19 @@ inline bool finite(const Vec& v) { return std::isfinite(v.x) && std::isfinite(v.
 // Each component within +-bound.
 inline Vec limited(const Vec& v, double bound) {
     return Vec(clampCmd(v.x, -bound, bound), clampCmd(v.y, -bound, bound), clampCmd(v.z, -bound, bound));
+}
+
+inline Vec boundedPosition(const Vec& p) { return limited(p, AIAerodyneFM::kMaxCoordinate); }
+// A speed beyond the bound keeps its direction. Components are limited first,
+// so that an infinite one (a turning deck's term may overflow) gives no NaN.
+// Within the bound (the usual case) nothing would change v: its components
+// are then within it too, and the root of this very sum is the speed tested.
+Vec boundedVelocity(const Vec& v) {
+    constexpr double kMaxSpeed = AIAerodyneFM::kMaxSpeed;
+    if (v.x * v.x + v.y * v.y + v.z * v.z <= kMaxSpeed * kMaxSpeed) return v;
+    const Vec c = limited(v, kMaxSpeed);
+    const double speed = Math::length(c);
+    return speed > kMaxSpeed ? c * (kMaxSpeed / speed) : c;
 }
 
 // A post pointing at a given body: copies of posts keep their source's body.
@@ -141,7 +124,7 @@ AIAerodyneFM::AIAerodyneFM(const AIAerodyneFM& o)
     mainPost2 = m2.release();
     supportPost = sp.release();
     supportPost2 = sp2.release();
-    copyValues(o);
+    detail::Kernel::copyValues(*this, o);
 }
 
 AIAerodyneFM& AIAerodyneFM::operator=(const AIAerodyneFM& o) {
@@ -165,34 +148,34 @@ AIAerodyneFM& AIAerodyneFM::operator=(const AIAerodyneFM& o) {
     } else {
         supportPost2 = sp2.release();
     }
-    copyValues(o);
+    detail::Kernel::copyValues(*this, o);
     return *this;
 }
 
-void AIAerodyneFM::copyValues(const AIAerodyneFM& o) {
-    commonAoA = o.commonAoA;
-    commonAoS = o.commonAoS;
-    commonAoAValid = o.commonAoAValid;
-    commonAoSValid = o.commonAoSValid;
-    fuel = o.fuel;
-    appliedFuel = o.appliedFuel;
-    stickXCmd = o.stickXCmd;
-    stickZCmd = o.stickZCmd;
-    rudderCmd = o.rudderCmd;
-    throttleCmd = o.throttleCmd;
-    stickXPos = o.stickXPos;
-    stickZPos = o.stickZPos;
-    rudderPos = o.rudderPos;
-    throttlePos = o.throttlePos;
-    freeze = o.freeze;
-    atmosphere_ = o.atmosphere_;
-    hullReach_ = o.hullReach_;
-    hullGate_ = o.hullGate_;
-    hullRise_ = o.hullRise_;
-    hullX_ = o.hullX_;
-    hullZ_ = o.hullZ_;
-    hullYlo_ = o.hullYlo_;
-    hullYhi_ = o.hullYhi_;
+void detail::Kernel::copyValues(AIAerodyneFM& a, const AIAerodyneFM& o) {
+    a.commonAoA = o.commonAoA;
+    a.commonAoS = o.commonAoS;
+    a.commonAoAValid = o.commonAoAValid;
+    a.commonAoSValid = o.commonAoSValid;
+    a.fuel = o.fuel;
+    a.appliedFuel = o.appliedFuel;
+    a.stickXCmd = o.stickXCmd;
+    a.stickZCmd = o.stickZCmd;
+    a.rudderCmd = o.rudderCmd;
+    a.throttleCmd = o.throttleCmd;
+    a.stickXPos = o.stickXPos;
+    a.stickZPos = o.stickZPos;
+    a.rudderPos = o.rudderPos;
+    a.throttlePos = o.throttlePos;
+    a.freeze = o.freeze;
+    a.atmosphere_ = o.atmosphere_;
+    a.hullReach_ = o.hullReach_;
+    a.hullGate_ = o.hullGate_;
+    a.hullRise_ = o.hullRise_;
+    a.hullX_ = o.hullX_;
+    a.hullZ_ = o.hullZ_;
+    a.hullYlo_ = o.hullYlo_;
+    a.hullYhi_ = o.hullYhi_;
 }
 
 AIAerodyneFM::~AIAerodyneFM() {
@@ -294,16 +277,16 @@ void AIAerodyneFM::init(const AIAerodyneInit& r) {
         hullYlo_ = std::fmin(hullYlo_, std::fabs(t.y));
         hullYhi_ = std::fmax(hullYhi_, std::fabs(t.y));
     }
-    surfaceReach(mainPost1->surfaceNormal_w);
+    detail::Kernel::surfaceReach(*this, mainPost1->surfaceNormal_w);
 }
 
 // How high over the surface the hull can reach it: hullGate_ along the
 // vertical from the body origin, hullRise_ the most the plane rises within
 // the hull's reach. The normal points up.
-void AIAerodyneFM::surfaceReach(const Vec& n) {
+void detail::Kernel::surfaceReach(AIAerodyneFM& a, const Vec& n) {
     if (!(n.y > 0.0)) return;
-    hullGate_ = hullReach_ * Math::length(n) / n.y;
-    hullRise_ = hullReach_ * std::sqrt(n.x * n.x + n.z * n.z) / n.y;
+    a.hullGate_ = a.hullReach_ * Math::length(n) / n.y;
+    a.hullRise_ = a.hullReach_ * std::sqrt(n.x * n.x + n.z * n.z) / n.y;
 }
 
 void AIAerodyneFM::setAtmosphere(Weather::IAtmosphere* a) {
@@ -318,25 +301,13 @@ void AIAerodyneFM::setAtmosphere(Weather::IAtmosphere* a) {
 
 // A placement with a NaN or an infinity in it is refused: the body stays
 // where it was. Finite values are limited to the placement bounds.
-bool AIAerodyneFM::placeable(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
+bool detail::Kernel::placeable(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
     return finite(pos) && finite(vel) && std::isfinite(yaw) && std::isfinite(pitch) && std::isfinite(roll);
 }
 
-Vec AIAerodyneFM::boundedPosition(const Vec& p) { return limited(p, kMaxCoordinate); }
-// A speed beyond the bound keeps its direction. Components are limited first,
-// so that an infinite one (a turning deck's term may overflow) gives no NaN.
-Vec AIAerodyneFM::boundedVelocity(const Vec& v) {
-    // Within the bound (the usual case) nothing below would change v: its
-    // components are then within it too, and the root of this very sum is the
-    // speed tested below.
-    if (v.x * v.x + v.y * v.y + v.z * v.z <= kMaxSpeed * kMaxSpeed) return v;
-    const Vec c = limited(v, kMaxSpeed);
-    const double speed = Math::length(c);
-    return speed > kMaxSpeed ? c * (kMaxSpeed / speed) : c;
-}
 
 void AIAerodyneFM::setPositionState(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
-    if (!placeable(pos, vel, yaw, pitch, roll)) return;
+    if (!detail::Kernel::placeable(pos, vel, yaw, pitch, roll)) return;
     DynamicState s = body->getDynamicState();
     s.position = boundedPosition(pos);
     s.velocity = boundedVelocity(vel);
@@ -350,22 +321,28 @@ void AIAerodyneFM::initAirStart(const Vec& pos, const Vec& vel, float yaw, float
     setPositionState(pos, vel, yaw, pitch, roll);
 }
 
-void AIAerodyneFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) { placeOnGear(pos, yaw, vel); }
+void AIAerodyneFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) {
+    detail::Kernel::placeOnGear(*this, pos, yaw, vel);
+}
 
 // Both ground starts place the body the same way; the helicopter's overrides
 // differ, so neither may reach the other through the virtual call.
-void AIAerodyneFM::initColdStart(const Vec& pos, float yaw, const Vec& vel) { placeOnGear(pos, yaw, vel); }
+void AIAerodyneFM::initColdStart(const Vec& pos, float yaw, const Vec& vel) {
+    detail::Kernel::placeOnGear(*this, pos, yaw, vel);
+}
 
-void AIAerodyneFM::placeOnGear(const Vec& pos, float yaw, const Vec& vel) {
+void detail::Kernel::placeOnGear(AIAerodyneFM& a, const Vec& pos, float yaw, const Vec& vel) {
     if (!placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
-    DynamicState s = body->getDynamicState();
+    DynamicState s = a.body->getDynamicState();
     s.position = boundedPosition(pos);
     s.velocity = boundedVelocity(vel);
     s.yaw = yaw;
     // Main and support wheels, struts extended, on a level surface together.
-    const double q = (mainPost1->pos_l.y - supportPost->pos_l.y) / (supportPost->pos_l.x - mainPost1->pos_l.x);
+    const AIGearPost& m = *a.mainPost1;
+    const AIGearPost& g = *a.supportPost;
+    const double q = (m.pos_l.y - g.pos_l.y) / (g.pos_l.x - m.pos_l.x);
     s.pitch = Portable::atan(float(q));
-    body->init(s);
+    a.body->init(s);
 }
 
 // The ground the host reports is checked before any of it is stored: a
@@ -374,12 +351,12 @@ void AIAerodyneFM::placeOnGear(const Vec& pos, float yaw, const Vec& vel) {
 // posts keep the last good one. A normal without an upward part (zero,
 // horizontal or pointing down) cannot hold an aircraft up and is taken as
 // level. Heights and velocities are limited to the placement bounds.
-bool AIAerodyneFM::checkSurfaceFully(double& height, Vec& normal, Vec& velocity, const Vec& surfaceCenter_w,
-                                     float surfaceYawRate) {
+bool detail::Kernel::checkSurfaceFully(double& height, Vec& normal, Vec& velocity, const Vec& surfaceCenter_w,
+                                      float surfaceYawRate) {
     if (!std::isfinite(height) || !finite(normal) || !finite(velocity) || !std::isfinite(surfaceYawRate) ||
         (surfaceYawRate != 0.0f && !finite(surfaceCenter_w)))
         return false;
-    height = clampCmd(height, -kMaxCoordinate, kMaxCoordinate);
+    height = clampCmd(height, -AIAerodyneFM::kMaxCoordinate, AIAerodyneFM::kMaxCoordinate);
     // The gear pushes along the normal as given, so a normal far from unit
     // length (1e219 came through once) scaled every contact force with it.
     // One off by more than 1 % is made of unit length (scaled first, so that
@@ -402,15 +379,15 @@ bool AIAerodyneFM::checkSurfaceFully(double& height, Vec& normal, Vec& velocity,
 
 void AIAerodyneFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec surfaceCenter_w, float surfaceYawRate,
                                   float /*surfaceYaw*/) {
-    if (!checkSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate)) return;
-    storeSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate);
+    if (!detail::Kernel::checkSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate)) return;
+    detail::Kernel::storeSurface(*this, height, normal, velocity, surfaceCenter_w, surfaceYawRate);
 }
 
-void AIAerodyneFM::turnSurface(const Vec& surfaceCenter_w, float surfaceYawRate) {
-    // A turning deck moves each contact point at omega x d, omega along +y.
-    AIGearPost* posts[4] = {mainPost1, mainPost2, supportPost, supportPost2};
-    const Vec B = body->position_w;
-    const Math::Matrix<3, float> M = body->getOrientation();
+// A turning deck moves each contact point at omega x d, omega along +y.
+void detail::Kernel::turnSurface(AIAerodyneFM& a, const Vec& surfaceCenter_w, float surfaceYawRate) {
+    AIGearPost* posts[4] = {a.mainPost1, a.mainPost2, a.supportPost, a.supportPost2};
+    const Vec B = a.body->position_w;
+    const Math::Matrix<3, float> M = a.body->getOrientation();
     const double w = double(surfaceYawRate);
     for (AIGearPost* p : posts) {
         if (!p) continue;
@@ -521,234 +498,6 @@ double AIAerodyneFM::getSteering() const { return 0.0 - supportPost->steeringCmd
 
 double AIAerodyneFM::getSteeringPos() const { return 0.0 - getSupportGearPostRelativeYaw(); }
 
-namespace {
-
-// Turns a steered leg's wheel toward its command like the other controls. A
-// castoring wheel follows its track instead; a wheel already there (every
-// leg that is never steered) costs a comparison.
-inline void steer(AIGearPost& p, double T) {
-    if (p.selfAttitude)
-        return;
-    const double lim = double(p.yawLim);
-    const float target = float(p.steeringCmd * lim);
-    if (p.relativeYaw == target)
-        return;
-    const float next = float(lag(double(p.relativeYaw), double(target), kSteeringRate * lim, -lim, lim, T));
-    // The last bit of the lag's approach is lost to the float: then the wheel is there.
-    p.relativeYaw = next == p.relativeYaw ? target : next;
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------- step
-
-bool AIAerodyneFM::stepLeg(AIGearPost& p, double dt, AIGearPost::BodyColumn& column) {
-    if (!isOwnPost(p))
-        p.simulate(dt);
-    else if (p.stepResting(column))
-        return true;
-    else
-        p.stepFull(dt);
-    // A host's post, or the atmosphere the full step asks, could have moved
-    // the body: the next leg reads it afresh, as it would have by itself.
-    column = AIGearPost::bodyColumn(column.body);
-    return false;
-}
-
-void AIAerodyneFM::doSimulate() {
-    if (freeze == AIFreezeAll) return;
-    const double T = step;
-
-    // Control lags.
-    follow(stickXPos, stickXCmd, kStickRate, -1.0, 1.0, T);
-    follow(stickZPos, stickZCmd, kStickRate, -1.0, 1.0, T);
-    follow(rudderPos, rudderCmd, kRudderRate, -1.0, 1.0, T);
-    follow(throttlePos, throttleCmd, kThrottleRate, 0.0, 1.0, T);
-    // Castoring support legs (every helicopter's) follow their track instead.
-    if (!supportPost->selfAttitude) {
-        steer(*supportPost, T);
-        if (supportPost2)
-            steer(*supportPost2, T);
-    }
-
-    // Fuel sits at the mass centre and never moves it.
-    if (!(fuel == appliedFuel)) {
-        body->changeMass__MassPos_l__MOI_l(fuel - appliedFuel, body->massCenter_l, Vec());
-        appliedFuel = fuel;
-    }
-    if (freeze == AIFreezeMotion) return;
-
-    // Gravity and the gear. The legs' resting tests share one reading of
-    // the body; a leg at rest in the air has a zero force, which would leave
-    // the body's sums as they are, so it is not handed over.
-    const Vec gravity(0.0, -kGravity * body->mass, 0.0);
-    AIGearPost::BodyColumn column = AIGearPost::bodyColumn(body);
-    const bool rest1 = stepLeg(*mainPost1, T, column);
-    const bool rest2 = stepLeg(*mainPost2, T, column);
-    const bool restS = stepLeg(*supportPost, T, column);
-    body->addForce_w(gravity);
-    // The body origin's height over the surface: where it is under it, the
-    // body may be buried; the hull's gate reads it too.
-    double over = body->position_w.y - mainPost1->surfaceHeight;
-    if (over < 0.0 && buriedDeep()) {
-        pushOut(T);
-    } else {
-        if (!rest1)
-            mainPost1->applyForces();
-        if (!rest2)
-            mainPost2->applyForces();
-        if (!restS)
-            supportPost->applyForces();
-        if (supportPost2) {
-            // The forces handed over since leave the body where it was, but
-            // keeping the column across those calls makes the whole step dearer
-            // (1,700 instructions per hovering helicopter-second, measured) than
-            // reading it again.
-            column = AIGearPost::bodyColumn(body);
-            if (!stepLeg(*supportPost2, T, column))
-                supportPost2->applyForces();
-            // A host's post may have moved the body.
-            over = body->position_w.y - mainPost1->surfaceHeight;
-        }
-        if (over < hullGate_)
-            hullContact();
-    }
-
-    // One integration, then clear every force added during this step.
-    body->simulate(T);
-    body->resetForce();
-    body->resetMoment();
-    commonAoAValid = false;
-    commonAoSValid = false;
-
-    // The stiff gear needs the short step only near the ground.
-    const double next = (body->position_w.y - kNearHeight > mainPost1->surfaceHeight) ? kHighStep : kNearStep;
-    step = next;
-    body->step = next;
-}
-
-// ---------------------------------------------------------------- memory
-
-void AIAerodyneFM::prefetchBaseParts() const {
-    prefetchPart(body);
-    prefetchPart(mainPost1);
-    prefetchPart(mainPost2);
-    prefetchPart(supportPost);
-    if (supportPost2)
-        prefetchPart(supportPost2);
-}
-
-void AIAerodyneFM::prefetch() const {
-    prefetchPart(this);
-    prefetchBaseParts();
-}
-
-// The upper hull: each strut top mirrored over the body origin upward, and
-// once more fore and aft, (+-x, |y|, z). An aircraft on its side, on its
-// back or on its nose rests on these points instead of sinking through the
-// ground. Each has the stop of a bottomed strut and slides with
-// Coulomb friction; together they never more than halve the sliding speed
-// in a step (each alone would, and a few together overshot).
-// The ground is the first main leg's.
-void AIAerodyneFM::hullContact() {
-    constexpr double kHullFriction = 0.5;
-    const AIGearPost& g = *mainPost1;
-    const Vec B = body->position_w;
-
-    // The common case, decided from the hull's extent: its lowest point lies
-    // above any height the surface reaches under it.
-    const Math::Matrix<3, float> M = body->getOrientation();
-    const double drop = hullX_ * std::fabs(double(M[0][1])) + hullZ_ * std::fabs(double(M[2][1])) -
-                        (M[1][1] >= 0.0f ? hullYlo_ : hullYhi_) * double(M[1][1]);
-    if (B.y - drop > g.surfaceHeight + hullRise_) return;
-
-    const AIGearPost* posts[4] = {mainPost1, mainPost2, supportPost, supportPost2};
-    const Vec nu = g.surfaceNormal_w / Math::length(g.surfaceNormal_w);
-    const Vec n_l = body->toBody(nu);
-    // The points under the plane, by depth along its normal.
-    Vec q[8];
-    double depth[8];
-    int n = 0;
-    for (const AIGearPost* p : posts) {
-        if (!p) continue;
-        const Vec& t = p->strutTop_l;
-        for (const double x : {t.x, -t.x}) {
-            const Vec c(x, std::fabs(t.y), t.z);
-            const Vec W = body->pointToWorld(c);
-            const double d = (g.surfaceHeight - W.y) * nu.y - ((W.x - B.x) * nu.x + (W.z - B.z) * nu.z);
-            if (!(d > 0.0)) continue;
-            q[n] = c;
-            depth[n++] = d;
-        }
-    }
-    // Friction that together never more than halves the sliding speed in a
-    // step; stops that together take no more than half the gap to the
-    // depenetration speed off in a step (the struts' stops add theirs).
-    const Vec s_l = body->toBody(g.surfaceVelocity_w);
-    const double share = n > 3 ? 0.5 / n : AIGearPost::kStopShare;
-    for (int i = 0; i < n; ++i) {
-        const Vec r = body->calcSpeedInPoint_l(q[i]) - s_l;
-        const double vn = Math::dot(r, n_l);
-        const double N = AIGearPost::stopLoad(*body, q[i], n_l, depth[i], vn, step, share);
-        if (!(N > 0.0)) continue;
-        Vec F = n_l * N;
-        const Vec slide = r - n_l * vn;
-        const double v = Math::length(slide);
-        if (v > 0.0) {
-            const double most = 0.5 / n * body->effectiveMass_l(q[i], slide / v) * v / step;
-            const double f = kHullFriction * N < most ? kHullFriction * N : most;
-            F -= slide * (f / v);
-        }
-        body->addForce_l(F, q[i]);
-    }
-}
-
-// Every strut top lies deeper under the plane (along its normal) than the
-// depth from which a stop pushes at its full depenetration speed.
-bool AIAerodyneFM::buriedDeep() const {
-    const AIGearPost& g = *mainPost1;
-    const Vec nu = g.surfaceNormal_w / Math::length(g.surfaceNormal_w);
-    const Vec B = body->position_w;
-    const double deep = AIGearPost::kMaxDepenetrationSpeed / AIGearPost::kDepenetrationRate;
-    for (const AIGearPost* p : {mainPost1, mainPost2, supportPost, supportPost2}) {
-        if (!p) continue;
-        const Vec W = body->pointToWorld(p->strutTop_l);
-        const double d = (g.surfaceHeight - W.y) * nu.y - ((W.x - B.x) * nu.x + (W.z - B.z) * nu.z);
-        if (!(d > deep)) return false;
-    }
-    return true;
-}
-
-// Under the ground to beyond every strut top (placed there, or the ground
-// jumped up under it). The legs and the hull, each pushing its own point
-// out at the same speed, turned the body on a long way out (a light nose
-// leg and heavy main legs): it comes out as a whole instead, until a strut
-// top nears the surface. The legs hand nothing over (a second support leg
-// is stepped for its state); the body rises along the normal at the
-// depenetration speed, pushed at its mass centre, which halves the gap in
-// each step, and its turning is halved in each step too, as the ground
-// around it would stop it.
-void AIAerodyneFM::pushOut(double dt) {
-    if (supportPost2) {
-        AIGearPost::BodyColumn column = AIGearPost::bodyColumn(body);
-        stepLeg(*supportPost2, dt, column);
-    }
-    for (AIGearPost* p : {mainPost1, mainPost2, supportPost, supportPost2})
-        if (p) {
-            p->force_l = Vec();
-            p->normalForce = 0.0;
-        }
-    if (!(body->mass > 0.0 && dt > 0.0)) return;
-    const AIGearPost& g = *mainPost1;
-    const Vec n_l = body->toBody(g.surfaceNormal_w / Math::length(g.surfaceNormal_w));
-    const double vn = Math::dot(body->calcSpeedInPoint_l(body->massCenter_l) - body->toBody(g.surfaceVelocity_w), n_l);
-    const double N = body->mass * 0.5 * (AIGearPost::kMaxDepenetrationSpeed - vn) / dt;
-    if (N > 0.0)
-        body->addForce_l(n_l * N);
-    const Vec I = body->getMomentOfInertia(), w = body->getRotateSpeed_l();
-    body->addMoment_l(Vec(I.x * w.x, I.y * w.y, I.z * w.z) * (-0.5 / dt));
-}
-
 // ---------------------------------------------------------------- read-back
 
 Vec AIAerodyneFM::getTimePosition() const {
@@ -784,18 +533,18 @@ Vec AIAerodyneFM::calcGFactor() const {
                a.z / kGFactorDivisor + double(MT[1][2]));
 }
 
-const AIGearPost* AIAerodyneFM::gearByIndex(int gear) const {
+const AIGearPost* detail::Kernel::gearByIndex(const AIAerodyneFM& a, int gear) {
     switch (gear) {
-        case 0: return supportPost;
-        case 1: return mainPost1;
-        case 2: return mainPost2;
+        case 0: return a.supportPost;
+        case 1: return a.mainPost1;
+        case 2: return a.mainPost2;
         default: return nullptr;
     }
 }
 
 const AIGearPost* AIAerodyneFM::getGearPost(int index) const {
     if (index >= 0 && index <= 2)
-        return gearByIndex(index);
+        return detail::Kernel::gearByIndex(*this, index);
     if (index == 3)
         return supportPost2;
     // The tail skid belongs to the helicopter. No virtual slot may be added
@@ -809,12 +558,12 @@ const AIGearPost* AIAerodyneFM::getGearPost(int index) const {
 double AIAerodyneFM::getEngineRelativeRPM(int) const { return 0.0; }
 
 double AIAerodyneFM::getStrutCompression(int gear) const {
-    const AIGearPost* p = gearByIndex(gear);
+    const AIGearPost* p = detail::Kernel::gearByIndex(*this, gear);
     return p ? p->getStrutCompression() : 0.0;
 }
 
 double AIAerodyneFM::getWheelRotationPhase(int gear) const {
-    const AIGearPost* p = gearByIndex(gear);
+    const AIGearPost* p = detail::Kernel::gearByIndex(*this, gear);
     return p ? p->getWheelRotationPhase() : 0.0;
 }
 

@@ -267,7 +267,7 @@ void AIHelicopterFM::partsFollowAtmosphere() {
 // ---------------------------------------------------------------- start modes, surface, power
 
 void AIHelicopterFM::initAirStart(const Vec& pos, const Vec& vel, float yaw, float pitch, float roll) {
-    if (!placeable(pos, vel, yaw, pitch, roll)) return;
+    if (!detail::Kernel::placeable(pos, vel, yaw, pitch, roll)) return;
     setPositionState(pos, vel, yaw, pitch, roll);
     // The warm-up needs the rotor's height here, over the ground the legs
     // know (the last one reported, or height 0 before any report), not the
@@ -283,7 +283,7 @@ void AIHelicopterFM::initAirStart(const Vec& pos, const Vec& vel, float yaw, flo
 }
 
 void AIHelicopterFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) {
-    if (!placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
+    if (!detail::Kernel::placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
     AIAerodyneFM::initHotStart(pos, yaw, vel);
     for (std::uint32_t i = 0; i < enginesNum; ++i) {
         engines[i]->mode = 1;
@@ -294,7 +294,7 @@ void AIHelicopterFM::initHotStart(const Vec& pos, float yaw, const Vec& vel) {
 }
 
 void AIHelicopterFM::initColdStart(const Vec& pos, float yaw, const Vec& vel) {
-    if (!placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
+    if (!detail::Kernel::placeable(pos, vel, yaw, 0.0f, 0.0f)) return;
     AIAerodyneFM::initColdStart(pos, yaw, vel);
     rotor->brake = true;
 }
@@ -320,12 +320,12 @@ void AIHelicopterFM::warmUp() {
 
 void AIHelicopterFM::setSurfaceProp(double height, Vec normal, Vec velocity, Vec surfaceCenter_w, float surfaceYawRate,
                                     float /*surfaceYaw*/) {
-    if (!checkSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate)) return;
+    if (!detail::Kernel::checkSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate)) return;
     const Vec& B = body->position_w;
     setRotorHeight(height);
     airplane->surfacePoint_w = Vec(B.x, height, B.z);
     airplane->surfaceNormal_w = normal;
-    storeSurface(height, normal, velocity, surfaceCenter_w, surfaceYawRate);
+    detail::Kernel::storeSurface(*this, height, normal, velocity, surfaceCenter_w, surfaceYawRate);
     // The skid takes the deck's velocity without the turning term.
     if (tailGearPost) {
         tailGearPost->surfaceHeight = height;
@@ -446,18 +446,17 @@ void AIHelicopterFM::loseTail() {
     }
 }
 
-// ---------------------------------------------------------------- step
-
 // ---------------------------------------------------------------- memory
 
 void AIHelicopterFM::prefetch() const {
+    using detail::prefetchPart;
     prefetchPart(this);
-    prefetchBaseParts();
+    detail::Kernel::prefetchAerodyneParts(*this);
     prefetchPart(airplane);
     prefetchPart(rotor);
     if (enginesNum > 0) {
-        prefetchBytes<sizeof(AITurboshaft*)>(engines);
-        prefetchBytes<sizeof(AITurboshaft*)>(engines + (enginesNum - 1));
+        detail::prefetchBytes<sizeof(AITurboshaft*)>(engines);
+        detail::prefetchBytes<sizeof(AITurboshaft*)>(engines + (enginesNum - 1));
         for (std::uint32_t i = 0; i < enginesNum; ++i)
             prefetchPart(engines[i]);
     }

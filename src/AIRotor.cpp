@@ -180,15 +180,8 @@ inline double rotorInductiveSpeed(const Disc& k, double T, int& bracket) {
     double hi = kBracketWidth, fHi = 0.0;
     bool fHiKnown = false;
     if (std::isfinite(a) && std::isfinite(e) && std::isfinite(d)) {
-        // The walk below, without walking. With a, e and d finite, f(0) is
-        // exactly -d <= 0, and f as computed (each product and sum rounded,
-        // all terms >= 0 for x >= 0) never falls as x grows, since rounding
-        // is monotone. So the walk's test fLo * fHi > 0 holds exactly while
-        // f(hi) < 0 (the product of two such negatives is at least 2^-96,
-        // no underflow), and the walk stops at the first hi = 2n, n = 1..30,
-        // with f(hi) >= 0, or runs out at n = 31. That n is found here from
-        // where the last search ended, which over the passes of a step
-        // rarely moves, in two evaluations instead of n + 1.
+        // The walk below, without walking: the first n with f(2n) >= 0, found
+        // from where the last search ended (docs/proofs.md; pinned state).
         auto fAt = [&](int n) { return f(kBracketWidth * double(n)); };
         int n = std::min(std::max(bracket, 1), kBracketShifts + 1);
         fHi = fAt(n);
@@ -369,15 +362,8 @@ void AIRotor::doSimulate() {
         }
     }
 
-    // The aerodynamic torque grows about as omega^2, so it changes by about
-    // 2*Qa/omega per rad/s. An explicit step longer than J over that rate
-    // overshoots the speed where the torques balance, and from twice as long
-    // on each step overshoots more than the last: a light rotor, dense air or
-    // a great many blades diverged. Such a step is taken with the inertia
-    // raised to what just reaches the balance; for any ordinary rotor the
-    // bound lies tens of times above its inertia and changes nothing. Below a
-    // tenth of the nominal speed the torque no longer follows omega^2 (the
-    // inflow carries it), so the rate is taken as at that speed.
+    // A step too long for the inertia is taken with the inertia that just
+    // reaches the torques' balance (docs/proofs.md; Robustness.FiniteRecordsAndAtmospheresGiveAFiniteState).
     torque = (1.0 - double(k)) * Qa;
     double J = double(enginesEngaged) * engineInertia + Jr;
     const double slow = kSettleSpeed * omegaNom;

@@ -963,6 +963,43 @@ TEST_F(GearPost, WheelPhaseStaysWithinOneTurn) {
     EXPECT_NEAR(post.wheelPhase, 3.0 / 0.3 * kDt, 1e-12);
 }
 
+// A wheel at rest in the air takes a shortcut past the full step, which a
+// phase outside (0, 2pi] turns off without changing the physics (the phase
+// becomes a full turn either way): both write the same values.
+TEST_F(GearPost, RestingInTheAirWritesWhatTheFullStepWrites) {
+    const auto stepped = [&](double phase, double speed, double height) {
+        AIGearPost g(&body, leg());
+        g.wheelPhase = phase;
+        g.wheelSpeed = speed;
+        g.force_l = Vec(1.0, 2.0, 3.0);
+        g.normalForce = 5.0;
+        g.contactFlag = true;
+        g.strutCompression = 0.2;
+        g.yawLim = 0.5f;
+        g.relativeYaw = 0.3f;
+        g.selfAttitude = true;
+        place(body, Vec(0.0, height, 0.0));
+        g.simulate(kDt);
+        return g;
+    };
+    for (const double height : {5.0, 1.0}) {  // high up, and the wheel point just on the ground
+        const AIGearPost full = stepped(0.0, 0.0, height);
+        for (const double speed : {0.0, -0.0}) {
+            const AIGearPost rest = stepped(kTwoPi, speed, height);
+            EXPECT_EQ(rest.force_l, full.force_l);
+            EXPECT_EQ(rest.normalForce, full.normalForce);
+            EXPECT_EQ(rest.contactFlag, full.contactFlag);
+            EXPECT_EQ(rest.strutCompression, full.strutCompression);
+            EXPECT_EQ(rest.wheelSpeed, full.wheelSpeed);
+            EXPECT_EQ(std::signbit(rest.wheelSpeed), std::signbit(full.wheelSpeed));
+            EXPECT_EQ(rest.wheelPhase, full.wheelPhase);
+            EXPECT_EQ(rest.relativeYaw, full.relativeYaw);
+        }
+        EXPECT_FALSE(full.contactFlag);
+        EXPECT_EQ(full.relativeYaw, 0.0f);  // a castor recentres in the air
+    }
+}
+
 TEST_F(GearPost, SkidPhaseStaysAtAFullTurn) {
     AIGearPostInit p = leg();
     p.wheelRadius = 0.0;
@@ -999,6 +1036,22 @@ TEST_F(GearPost, ApplyForcesActsAtTheStrutTop) {
     EXPECT_EQ(body.getForceSum_w(), Vec(10.0, 100.0, -5.0));
     // (1, -0.5, 2) x (10, 100, -5)
     EXPECT_EQ(body.getMomentSum_l(), Vec(-197.5, 25.0, 105.0));
+}
+
+// A force of zeros, of either sign, is not handed over; anything else is,
+// a NaN among it too.
+TEST_F(GearPost, ApplyForcesHandsOverEveryForceButZeros) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    place(body, Vec());
+    for (const Vec& f : {Vec(), Vec(-0.0, 0.0, -0.0)}) {
+        post.force_l = f;
+        post.applyForces();
+        EXPECT_EQ(body.getForceSum_w(), Vec());
+        EXPECT_EQ(body.getMomentSum_l(), Vec());
+    }
+    post.force_l = Vec(0.0, nan, 0.0);
+    post.applyForces();
+    EXPECT_TRUE(std::isnan(body.getForceSum_w().y));
 }
 
 // ---------------------------------------------------------------- physics

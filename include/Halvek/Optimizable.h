@@ -62,13 +62,9 @@ public:
         }
     }
 
-    // Adds a frame dt already known to lie in [0, kMaxFrame] when it only
-    // gathers time, with no step falling due (the usual call on a part
-    // slower than its owner), and says whether it did; otherwise changes
-    // nothing. From 0 up to just below one step nothing is due, and the step
-    // is then positive (it exceeds a >= 0); the test of a step too short to
-    // count cannot hold (a - step < 0 <= a), so simulate's checks would keep
-    // the sum and do nothing else either.
+    // Adds a frame dt already known to lie in [0, kMaxFrame] when no step
+    // falls due, as simulate would, and says whether it did; otherwise changes
+    // nothing (docs/proofs.md; Optimizable.ShortFrameOnlyGrowsTheAccumulator).
     bool gather(double dt) {
         const double a = accumulator + dt;
         if (!(a >= 0.0 && a < step))

@@ -18,16 +18,14 @@
 // clone an aircraft and fly the clone independently.
 #pragma once
 
-#include <cmath>
-#include <cstddef>
 #include <cstdint>
-#include <typeinfo>
 
 #include "Halvek/DynamicBody.h"
 #include "Math/Matrix.h"
 #include "Math/Vector.h"
 #include "Tobrin/AIGearPost.h"
 #include "Tobrin/Export.h"
+#include "Tobrin/Kernel.h"
 #include "Halvek/Optimizable.h"
 #include "Weather/IAtmosphere.h"
 
@@ -255,54 +253,8 @@ public:
     void prefetch() const;
 
 protected:
-    // Asks for the bytes of one part to be brought into cache: every 64-byte
-    // line it touches, the last one too when it does not start on a line.
-    // The line count is fixed by the type, so the loop unrolls to a few
-    // prefetch instructions.
-    template <class T>
-    static void prefetchPart(const T* p) {
-        prefetchBytes<sizeof(T)>(p);
-    }
-    template <std::size_t N>
-    static void prefetchBytes(const void* p) {
-#if defined(__GNUC__)
-        const char* c = static_cast<const char*>(p);
-        for (std::size_t i = 0; i < N; i += 64)
-            __builtin_prefetch(c + i);
-        __builtin_prefetch(c + (N - 1));
-#else
-        (void)p;
-#endif
-    }
-    // prefetch() for the body and the gear posts.
-    void prefetchBaseParts() const;
-    // The body lies under the ground to beyond every strut top: the step
-    // pushes it out as a whole, and no leg or hull point pushes.
-    bool buried() const { return body->position_w.y < mainPost1->surfaceHeight && buriedDeep(); }
+    friend struct detail::Kernel;  // the step's stages (src/kernel/)
     void doSimulate() override;
-
-    // The post with a host gear index, or null.
-    const AIGearPost* gearByIndex(int gear) const;
-    // One step of a post. The library's own posts are stepped past the
-    // virtual call (a leg resting in the air costs a few comparisons); a
-    // post of a class derived from AIGearPost gets its own simulate.
-    static inline void stepPost(AIGearPost& post, double dt);
-
-    // Every argument of a placement is finite.
-    static bool placeable(const Math::Vector<3, double>& pos, const Math::Vector<3, double>& vel, float yaw,
-                          float pitch, float roll);
-    // False for a surface that setSurfaceProp refuses; otherwise limits the
-    // height and velocity and makes the normal one that points up.
-    // The usual report (height and speed within their bounds, a normal of
-    // about unit length pointing up, ground that does not turn) needs none
-    // of that and is decided inline.
-    static inline bool checkSurface(double& height, Math::Vector<3, double>& normal, Math::Vector<3, double>& velocity,
-                                    const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
-    // What setSurfaceProp does with a surface checkSurface let through; an
-    // owner that checked it already stores it with this, without a second check.
-    inline void storeSurface(double height, const Math::Vector<3, double>& normal,
-                             const Math::Vector<3, double>& velocity, const Math::Vector<3, double>& surfaceCenter_w,
-                             float surfaceYawRate);
 
     // --- owned parts
     DynamicBody* body;         // the rigid body
@@ -331,33 +283,6 @@ protected:
     AIFreezeState freeze;
 
 private:
-    // The post's dynamic type is AIGearPost itself, not a host's class
-    // derived from it. The type's own record is the one every post of the
-    // library points to, so the usual case is one pointer comparison.
-    static bool isOwnPost(const AIGearPost& p) {
-        const std::type_info& t = typeid(p);
-        return &t == &typeid(AIGearPost) || t == typeid(AIGearPost);
-    }
-    // stepPost for one of this model's legs, with the column of the body
-    // read once for all of them; true for a leg resting in the air, which
-    // has no force to hand over.
-    static inline bool stepLeg(AIGearPost& post, double dt, AIGearPost::BodyColumn& column);
-    // checkSurface for every report its inline test does not decide.
-    static bool checkSurfaceFully(double& height, Math::Vector<3, double>& normal, Math::Vector<3, double>& velocity,
-                                  const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
-    // storeSurface's part for a turning deck: each leg's surface velocity
-    // gains the deck's turn at its wheel point.
-    void turnSurface(const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
-    void copyValues(const AIAerodyneFM& o);
-    static Math::Vector<3, double> boundedPosition(const Math::Vector<3, double>& p);
-    static Math::Vector<3, double> boundedVelocity(const Math::Vector<3, double>& v);
-    void hullContact();
-    bool buriedDeep() const;
-    // The step of a buried body, after its first three legs.
-    void pushOut(double dt);
-    void surfaceReach(const Math::Vector<3, double>& normal);
-    void placeOnGear(const Math::Vector<3, double>& pos, float yaw, const Math::Vector<3, double>& vel);
-
     Weather::IAtmosphere* atmosphere_;  // what every part of the model queries
     // The airframe's upper hull points (the strut tops mirrored over the body
     // origin, fore and aft) lie within hullReach_ of it, m, with |x| <= hullX_,
@@ -369,53 +294,6 @@ private:
     double hullRise_;
     double hullX_, hullZ_, hullYlo_, hullYhi_;
 };
-
-inline bool AIAerodyneFM::checkSurface(double& height, Math::Vector<3, double>& normal,
-                                       Math::Vector<3, double>& velocity,
-                                       const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate) {
-    // Where this holds, the full check finds every value finite (the sums of
-    // squares would be infinite or NaN otherwise) and changes none of them:
-    // the height is within its bound, the normal within 1 % of unit length
-    // and pointing up, and the speed within its bound by the very sum the
-    // velocity bound tests.
-    const double len2 = normal.x * normal.x + normal.y * normal.y + normal.z * normal.z;
-    const double v2 = velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z;
-    if (std::fabs(height) <= kMaxCoordinate && len2 >= 0.9801 && len2 <= 1.0201 && normal.y > 0.0 &&
-        v2 <= kMaxSpeed * kMaxSpeed && surfaceYawRate == 0.0f)
-        return true;
-    return checkSurfaceFully(height, normal, velocity, surfaceCenter_w, surfaceYawRate);
-}
-
-inline void AIAerodyneFM::storeSurface(double height, const Math::Vector<3, double>& normal,
-                                       const Math::Vector<3, double>& velocity,
-                                       const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate) {
-    // The hull's reach depends on the normal only; a host reports the same
-    // ground frame after frame.
-    if (!(normal == mainPost1->surfaceNormal_w))
-        surfaceReach(normal);
-    // Every model has the first three legs; the values are read once.
-    const Math::Vector<3, double> n = normal;
-    const Math::Vector<3, double> v = velocity;
-    const auto put = [height, &n, &v](AIGearPost& p) {
-        p.surfaceHeight = height;
-        p.surfaceNormal_w = n;
-        p.surfaceVelocity_w = v;
-    };
-    put(*mainPost1);
-    put(*mainPost2);
-    put(*supportPost);
-    if (supportPost2)
-        put(*supportPost2);
-    if (surfaceYawRate != 0.0f)
-        turnSurface(surfaceCenter_w, surfaceYawRate);
-}
-
-inline void AIAerodyneFM::stepPost(AIGearPost& p, double dt) {
-    if (!isOwnPost(p))
-        p.simulate(dt);
-    else if (!p.stepResting())
-        p.stepFull(dt);
-}
 
 }  // namespace Tobrin
 }  // namespace Karvex

@@ -20,12 +20,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "Halvek/DynamicBody.h"
 #include "Halvek/Randomizer.h"
 #include "Math/Vector.h"
 #include "Tobrin/Export.h"
+#include "Tobrin/Kernel.h"
 #include "Weather/IAtmosphere.h"
 
 namespace Karvex {
@@ -197,76 +197,15 @@ public:
     // with its top under the ground adds the stop at its top, and pushes in
     // all no faster out than the depenetration speed.
     virtual void simulate(double dt);
-    // Hands the force of the last step to the body, at the strut top. A post
-    // in the air has no force to hand over; adding exact zeros would leave the
-    // body's sums as they are, so the call is saved.
-    void applyForces() {
-        // All three components tested at once: a double is zero (of either
-        // sign) exactly where its bits but the sign are all clear, a NaN
-        // counts as a force as it did compared with 0.
-        std::uint64_t x, y, z;
-        std::memcpy(&x, &force_l.x, sizeof x);
-        std::memcpy(&y, &force_l.y, sizeof y);
-        std::memcpy(&z, &force_l.z, sizeof z);
-        if (((x | y | z) << 1) != 0)
-            body->addForce_l(force_l, strutTop_l);
-    }
+    // Hands the force of the last step to the body, at the strut top; a post
+    // in the air has none, and the call is saved.
+    void applyForces();
 
 private:
-    // The owners step their own posts past the virtual call.
-    friend class AIAerodyneFM;
-
-    // What the resting test reads of a body: the origin's height and the
-    // orientation's y column, widened. An owner reads it once for all its
-    // legs in a step; the test then makes exactly the sums it made reading
-    // the body itself.
-    struct BodyColumn {
-        const DynamicBody* body;
-        double y, m0, m1, m2;
-    };
-    static BodyColumn bodyColumn(const DynamicBody* b) {
-        return BodyColumn{b, b->position_w.y, double(b->getOrientation().m[0][1]), double(b->getOrientation().m[1][1]),
-                          double(b->getOrientation().m[2][1])};
-    }
-
-    // A leg hanging in the air with its wheel at rest: the step writes what
-    // it wrote last time, and the full step's set-up is saved. Returns false,
-    // having changed nothing, where the full step must run (also for a
-    // column of another body than the post's own).
-    bool stepResting(const BodyColumn& c);
-    bool stepResting() { return stepResting(bodyColumn(body)); }
-    void stepFull(double dt);
+    friend struct detail::Kernel;  // the step's stages (src/kernel/)
 
     Weather::IAtmosphere* atmosphere_;
 };
-
-inline bool AIGearPost::stepResting(const BodyColumn& c) {
-    // A wheel at rest with its phase in (0, 2pi], tested on the bits: a
-    // double is zero (of either sign) exactly where its bits but the sign are
-    // clear, and the doubles in (0, 2pi] are exactly those whose bits, read
-    // as an unsigned integer, lie in [1, bits of 2pi] (-0, negative values
-    // and NaNs all lie elsewhere).
-    std::uint64_t speed, phase;
-    std::memcpy(&speed, &wheelSpeed, sizeof speed);
-    std::memcpy(&phase, &wheelPhase, sizeof phase);
-    constexpr std::uint64_t kTwoPiBits = 0x401921FB54442D18;  // 6.283185307179586
-    // The full step's sums for a level ground and a sound wheel: the same
-    // height of the wheel point, the same penetration.
-    if (c.body != body || !(surfaceNormal_w.y >= 0.999) || wheelIntegrity < 0.51 || (speed << 1) != 0 ||
-        phase - 1 >= kTwoPiBits)
-        return false;
-    const double Wy = c.y + (pos_l.x * c.m0 + pos_l.y * c.m1 + pos_l.z * c.m2);
-    if (surfaceHeight - Wy > 0.0)
-        return false;
-    force_l = Math::Vector<3, double>();
-    normalForce = 0.0;
-    contactFlag = false;
-    strutCompression = 0.0;
-    wheelSpeed = 0.0;
-    if (selfAttitude)
-        relativeYaw = 0.0f;
-    return true;
-}
 
 }  // namespace Tobrin
 }  // namespace Karvex

@@ -31,9 +31,8 @@
 // latest simulate or setThreads, share by share, so that each aircraft's
 // memory stays with the thread that steps it, unless the fleet has at most
 // kArrayCallsOnCaller aircraft per thread: then they run on the calling
-// thread, since handing them to 15 workers cost about 150 us a call on an
-// idle 16-core machine, more than their work (about 70 ns an aircraft for
-// setSurface and setControls together). No allocation is made by any call
+// thread, since handing them to the workers costs more than their work
+// there (bench/README.md, "The fleet's constants"). No allocation is made by any call
 // once the threads are running.
 //
 // One call at a time. A fleet is driven from one thread at a time; while a
@@ -169,20 +168,18 @@ public:
             &context);
     }
 
-    // Aircraft per block of simulateFrames: 32 helicopters with their parts
-    // take some 110 kB, well inside any L2, and in 20,000-helicopter fleets
-    // blocks of 8 to 128 measured the same.
+    // Aircraft per block of simulateFrames: a block stays well inside any L2
+    // (bench/README.md, "The fleet's constants").
     static constexpr std::size_t kFrameBlock = 32;
 
     // Aircraft per thread from which each one's successor is prefetched while
-    // it flies: a helicopter and its parts take about 3.3 kB, and 256 of them
-    // fill a 1 MiB L2. A smaller share stays in cache from frame to frame,
-    // where the prefetch would only cost its instructions.
+    // it flies: about what fills a 1 MiB L2 (bench/README.md). A smaller share
+    // stays in cache from frame to frame, where the prefetch would only cost
+    // its instructions.
     static constexpr std::size_t kPrefetchFrom = 256;
 
     // Aircraft per thread up to which the array calls other than simulate
-    // run on the calling thread (see the header comment): 256 of them take
-    // some 18 us, less than handing the call to many workers.
+    // run on the calling thread (see the header comment).
     static constexpr std::size_t kArrayCallsOnCaller = 256;
 
     // The most threads the C and Python interfaces take for a fleet (a larger

@@ -57,7 +57,7 @@ TOBRIN_STAGE void Kernel::stepHelicopter(AIHelicopterFM& h) {
     stepAirframeAndTail(h, dt, plain);
     if (h.startTime > 0.0)
         stepStartSequence(h, dt);
-    h.AIAerodyneFM::doSimulate();
+    stepAerodyne(h);
 }
 
 TOBRIN_STAGE double Kernel::stepPowerPlant(AIHelicopterFM& h, double dt, bool plain, int& engaged) {
@@ -202,11 +202,11 @@ TOBRIN_STAGE void Kernel::stepAirframeAndTail(AIHelicopterFM& h, double dt, bool
     stepPart(*h.airplane, dt, plain);
     h.airplane->applyForce();
     if (h.tailGearPost && !h.airplane->tailBroken) {
-        AIHelicopterFM::stepPost(*h.tailGearPost, dt);
+        stepPost(*h.tailGearPost, dt);
         // A buried body comes out as a whole (the aerodyne's step); a skid in
         // the air has nothing to hand over either way.
-        if (!h.tailGearPost->contactFlag || !h.buried()) {
-            h.tailGearPost->applyForces();
+        if (!h.tailGearPost->contactFlag || !buried(h)) {
+            applyPostForces(*h.tailGearPost);
         } else {
             h.tailGearPost->force_l = Vec();
             h.tailGearPost->normalForce = 0.0;

@@ -4,8 +4,17 @@
 // their order are the models' own, so the stages compute the same bits.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <typeinfo>
+
+#include "Halvek/DynamicBody.h"
 #include "Halvek/Optimizable.h"
 #include "Math/Vector.h"
+#include "Tobrin/AIAerodyneFM.h"
+#include "Tobrin/AIGearPost.h"
 #include "Tobrin/AIRotor.h"
 #include "Tobrin/Kernel.h"
 
@@ -20,7 +29,97 @@ class AIHelicopterFM;
 
 namespace detail {
 
+constexpr double kGravity = 9.81;    // m/s^2, the gravity force
+constexpr double kNearStep = 0.006;  // s, an aerodyne's step within 15 m of the surface
+
+// What a post's resting test reads of its body: the origin's height and the
+// orientation's y column, widened. An owner reads it once for all its legs.
+struct BodyColumn {
+    const DynamicBody* body;
+    double y, m0, m1, m2;
+};
+
+// Intermediate results of a gear post's full step (GearPostStep.cpp).
+struct PostContact;
+struct PostSlip;
+struct WheelFrame;
+
 struct Kernel {
+    // ---- the gear post's step (GearPostStep.cpp)
+    // A post of the library's own class, not a host's class derived from it.
+    static bool isOwnPost(const AIGearPost& p);
+    static BodyColumn bodyColumn(const DynamicBody* b);
+    // A leg hanging in the air with its wheel at rest writes what it wrote
+    // last time; false, having changed nothing, where the full step must run
+    // (also for a column of another body than the post's own).
+    static bool stepResting(AIGearPost& p, const BodyColumn& c);
+    // The full step, out of line: geometry, wheel, air or strut and tyre.
+    static void stepGearPost(AIGearPost& p, double dt);
+    static PostContact contactGeometry(const AIGearPost& p);
+    static void turnWheel(AIGearPost& p, double dt);
+    static void stepInAir(AIGearPost& p, double dt);
+    static PostSlip groundSlip(const AIGearPost& p, const PostContact& c);
+    static double strutForce(AIGearPost& p, double d, const PostSlip& s, double dt);
+    static void strutStop(AIGearPost& p, const PostSlip& s, double& N, double dt);
+    static void holdStatic(AIGearPost& p, const PostSlip& s, double dt);
+    static void castor(AIGearPost& p, const PostSlip& s, double dt);
+    static WheelFrame wheelFrame(const AIGearPost& p, const PostSlip& s);
+    static void tyreFriction(AIGearPost& p, const WheelFrame& f, double N);
+    // The force of the last step to the body; a post with none is skipped.
+    static void applyPostForces(AIGearPost& p);
+    // One step of a post for its owner: the library's own posts past the
+    // virtual call, a host's class through its own simulate.
+    static void stepPost(AIGearPost& p, double dt);
+    // stepPost for an owner's leg with a shared column; true for a leg
+    // resting in the air, which has no force to hand over.
+    static bool stepLeg(AIGearPost& p, double dt, BodyColumn& column);
+
+    // ---- the aerodyne's step (AerodyneStep.cpp)
+    static void stepAerodyne(AIAerodyneFM& a);
+    static void followControls(AIAerodyneFM& a, double T);
+    static void loadFuel(AIAerodyneFM& a);
+    static void stepGravityAndGear(AIAerodyneFM& a, double T);
+    static void handOverGear(AIAerodyneFM& a, double T, bool rest1, bool rest2, bool restS, double over);
+    static void stepBody(AIAerodyneFM& a, double T);
+    // The body lies under the ground to beyond every strut top: it is
+    // pushed out as a whole, and no leg or hull point pushes.
+    static bool buried(const AIAerodyneFM& a);
+    static bool buriedDeep(const AIAerodyneFM& a);
+    static void pushOut(AIAerodyneFM& a, double dt);
+    static void hullContact(AIAerodyneFM& a);
+    static int hullPointsUnder(const AIAerodyneFM& a, const Math::Vector<3, double>& nu, Math::Vector<3, double>* q,
+                               double* depth);
+
+    // ---- the ground report (setSurfaceProp of both models)
+    // False for a surface that setSurfaceProp refuses; otherwise limits the
+    // height and velocity and makes the normal one that points up.
+    static bool checkSurface(double& height, Math::Vector<3, double>& normal, Math::Vector<3, double>& velocity,
+                             const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
+    static bool checkSurfaceFully(double& height, Math::Vector<3, double>& normal, Math::Vector<3, double>& velocity,
+                                  const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
+    // How high over the surface the hull can reach it (the normal points up).
+    static void surfaceReach(AIAerodyneFM& a, const Math::Vector<3, double>& normal);
+    // A turning deck: each leg's surface velocity gains the turn at its wheel.
+    static void turnSurface(AIAerodyneFM& a, const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate);
+    // Stores a checked surface in every leg.
+    static void storeSurface(AIAerodyneFM& a, double height, const Math::Vector<3, double>& normal,
+                             const Math::Vector<3, double>& velocity, const Math::Vector<3, double>& surfaceCenter_w,
+                             float surfaceYawRate);
+
+    // ---- the aerodyne's set-up and read-outs (AIAerodyneFM.cpp)
+    // Every argument of a placement is finite.
+    static bool placeable(const Math::Vector<3, double>& pos, const Math::Vector<3, double>& vel, float yaw,
+                          float pitch, float roll);
+    // The post with a host gear index (0 support, 1 and 2 main), or null.
+    static const AIGearPost* gearByIndex(const AIAerodyneFM& a, int gear);
+    static void copyValues(AIAerodyneFM& a, const AIAerodyneFM& o);
+    // A ground start: pitched so that main and support wheels touch together.
+    static void placeOnGear(AIAerodyneFM& a, const Math::Vector<3, double>& pos, float yaw,
+                            const Math::Vector<3, double>& vel);
+
+    // ---- memory
+    static void prefetchAerodyneParts(const AIAerodyneFM& a);
+
     // ---- the helicopter's step (HelicopterStep.cpp)
     static void stepHelicopter(AIHelicopterFM& h);
     // Fuel, APU and engines; returns the power at the rotor shaft, W, and
@@ -51,6 +150,133 @@ void simulatePart(Optimizable& p, double dt);
 inline void stepPart(Optimizable& p, double dt, bool plain) {
     if (!(plain && p.gather(dt)))
         simulatePart(p, dt);
+}
+
+// Asks for every 64-byte line of N bytes at p (the last one too when they
+// do not start on a line); N is fixed, so the loop unrolls.
+template <std::size_t N>
+inline void prefetchBytes(const void* p) {
+#if defined(__GNUC__)
+    const char* c = static_cast<const char*>(p);
+    for (std::size_t i = 0; i < N; i += 64)
+        __builtin_prefetch(c + i);
+    __builtin_prefetch(c + (N - 1));
+#else
+    (void)p;
+#endif
+}
+template <class T>
+inline void prefetchPart(const T* p) {
+    prefetchBytes<sizeof(T)>(p);
+}
+
+// ---- the gear post's paths that every owner's step compiles in
+
+// Every post of the library points at the type's own record: usually one
+// pointer comparison.
+inline bool Kernel::isOwnPost(const AIGearPost& p) {
+    const std::type_info& t = typeid(p);
+    return &t == &typeid(AIGearPost) || t == typeid(AIGearPost);
+}
+
+inline BodyColumn Kernel::bodyColumn(const DynamicBody* b) {
+    return BodyColumn{b, b->position_w.y, double(b->getOrientation().m[0][1]), double(b->getOrientation().m[1][1]),
+                      double(b->getOrientation().m[2][1])};
+}
+
+// Writes what the full step would for a wheel at rest in the air (docs/proofs.md;
+// GearPost.RestingInTheAirWritesWhatTheFullStepWrites).
+inline bool Kernel::stepResting(AIGearPost& p, const BodyColumn& c) {
+    std::uint64_t speed, phase;
+    std::memcpy(&speed, &p.wheelSpeed, sizeof speed);
+    std::memcpy(&phase, &p.wheelPhase, sizeof phase);
+    constexpr std::uint64_t kTwoPiBits = 0x401921FB54442D18;  // 6.283185307179586
+    if (c.body != p.body || !(p.surfaceNormal_w.y >= 0.999) || p.wheelIntegrity < 0.51 || (speed << 1) != 0 ||
+        phase - 1 >= kTwoPiBits)
+        return false;
+    const double Wy = c.y + (p.pos_l.x * c.m0 + p.pos_l.y * c.m1 + p.pos_l.z * c.m2);
+    if (p.surfaceHeight - Wy > 0.0)
+        return false;
+    p.force_l = Math::Vector<3, double>();
+    p.normalForce = 0.0;
+    p.contactFlag = false;
+    p.strutCompression = 0.0;
+    p.wheelSpeed = 0.0;
+    if (p.selfAttitude)
+        p.relativeYaw = 0.0f;
+    return true;
+}
+
+// A force of zeros (either sign; a NaN counts as a force) is not handed over
+// (docs/proofs.md; GearPost.ApplyForcesHandsOverEveryForceButZeros).
+inline void Kernel::applyPostForces(AIGearPost& p) {
+    std::uint64_t x, y, z;
+    std::memcpy(&x, &p.force_l.x, sizeof x);
+    std::memcpy(&y, &p.force_l.y, sizeof y);
+    std::memcpy(&z, &p.force_l.z, sizeof z);
+    if (((x | y | z) << 1) != 0)
+        p.body->addForce_l(p.force_l, p.strutTop_l);
+}
+
+inline void Kernel::stepPost(AIGearPost& p, double dt) {
+    if (!isOwnPost(p))
+        p.simulate(dt);
+    else if (!stepResting(p, bodyColumn(p.body)))
+        stepGearPost(p, dt);
+}
+
+// A host's post, or the atmosphere the full step asks, could have moved the
+// body: the next leg reads it afresh, as it would have by itself.
+inline bool Kernel::stepLeg(AIGearPost& p, double dt, BodyColumn& column) {
+    if (!isOwnPost(p))
+        p.simulate(dt);
+    else if (stepResting(p, column))
+        return true;
+    else
+        stepGearPost(p, dt);
+    column = bodyColumn(column.body);
+    return false;
+}
+
+inline bool Kernel::buried(const AIAerodyneFM& a) {
+    return a.body->position_w.y < a.mainPost1->surfaceHeight && buriedDeep(a);
+}
+
+// ---- the ground report
+
+// The usual report passes where the full check would change nothing (docs/proofs.md;
+// AIAerodyneFM.SurfaceReportsAtTheEdgesOfTheirBoundsAreStoredAsTheBoundsSay).
+inline bool Kernel::checkSurface(double& height, Math::Vector<3, double>& normal, Math::Vector<3, double>& velocity,
+                                 const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate) {
+    const double len2 = normal.x * normal.x + normal.y * normal.y + normal.z * normal.z;
+    const double v2 = velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z;
+    if (std::fabs(height) <= AIAerodyneFM::kMaxCoordinate && len2 >= 0.9801 && len2 <= 1.0201 && normal.y > 0.0 &&
+        v2 <= AIAerodyneFM::kMaxSpeed * AIAerodyneFM::kMaxSpeed && surfaceYawRate == 0.0f)
+        return true;
+    return checkSurfaceFully(height, normal, velocity, surfaceCenter_w, surfaceYawRate);
+}
+
+// The hull's reach depends on the normal only; a host reports the same
+// ground frame after frame. Every model has the first three legs.
+inline void Kernel::storeSurface(AIAerodyneFM& a, double height, const Math::Vector<3, double>& normal,
+                                 const Math::Vector<3, double>& velocity,
+                                 const Math::Vector<3, double>& surfaceCenter_w, float surfaceYawRate) {
+    if (!(normal == a.mainPost1->surfaceNormal_w))
+        surfaceReach(a, normal);
+    const Math::Vector<3, double> n = normal;
+    const Math::Vector<3, double> v = velocity;
+    const auto put = [height, &n, &v](AIGearPost& p) {
+        p.surfaceHeight = height;
+        p.surfaceNormal_w = n;
+        p.surfaceVelocity_w = v;
+    };
+    put(*a.mainPost1);
+    put(*a.mainPost2);
+    put(*a.supportPost);
+    if (a.supportPost2)
+        put(*a.supportPost2);
+    if (surfaceYawRate != 0.0f)
+        turnSurface(a, surfaceCenter_w, surfaceYawRate);
 }
 
 }  // namespace detail

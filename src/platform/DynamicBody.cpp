@@ -23,10 +23,8 @@ inline void qmul(double aw, double ax, double ay, double az, double bw, double b
 
 // Turns the attitude q about body axis i at the rate L_i / I_i for h seconds,
 // and the body-axes momentum L the other way, so that the world momentum
-// stays as it is. tan(angle/2) comes from its series to the cube term, good
-// to (rate*h)^5, which saves the trigonometry; the turn itself is an exact
-// rotation whatever the angle, so |L| and the world momentum are kept.
-// The axis is a template argument so that L and q stay in registers.
+// stays as it is (docs/proofs.md). The axis is a template argument so that L
+// and q stay in registers.
 template <int i>
 inline void turnAboutAxis(double h, const double inverseInertia[3], double L[3], double q[4]) {
     constexpr int j = (i + 1) % 3, k = (j + 1) % 3;
@@ -188,13 +186,9 @@ void DynamicBody::doSimulate() {
     L[1] += momentSum_l_.y * dt;
     L[2] += momentSum_l_.z * dt;
 
-    // Torque-free turn over the step (the gyroscopic term w x I*w). The free
-    // body's energy is the sum of L_i^2 / (2 I_i), and each term alone would
-    // just turn the body about axis i at the rate L_i / I_i. Composing those
-    // turns symmetrically (half, half, whole, half, half) is second order,
-    // keeps the world momentum exactly and leaves no drift in the energy; a
-    // single turn about the whole rate vector, by contrast, pumps energy in at
-    // every step and walks the body over to its axis of least inertia.
+    // Torque-free turn over the step (the gyroscopic term w x I*w), composed
+    // of turns about the principal axes so that the world momentum and the
+    // energy are kept (docs/proofs.md; DynamicBodyTorqueFree.KeepsWorldAngularMomentumAndEnergy).
     const double* iI = inverseInertia_;
     double q[4] = {qw_, qx_, qy_, qz_};
     switch (turnOrder_[0] * 3 + turnOrder_[1]) {
