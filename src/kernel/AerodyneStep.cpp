@@ -72,25 +72,30 @@ inline double depthUnder(const Vec& W, const Vec& B, double height, const Vec& n
 
 }  // namespace
 
-// The step, out of line: the helicopter's step ends with it.
-void Kernel::stepAerodyne(AIAerodyneFM& a) {
+// The step, out of line: the helicopter's step ends with it. `common`: the
+// owner made sure for the frame that the aerodyne is not frozen, that its
+// legs are the library's own and that its support legs castor.
+TOBRIN_STAGE void Kernel::runAerodyne(AIAerodyneFM& a, bool common) {
     const double T = a.step;
-    followControls(a, T);
+    followControls(a, T, common);
     loadFuel(a);
-    if (a.freeze == AIFreezeMotion)
+    if (!common && a.freeze == AIFreezeMotion)
         return;
-    stepGravityAndGear(a, T);
+    stepGravityAndGear(a, T, common);
     stepBody(a, T);
 }
 
+void Kernel::stepAerodyne(AIAerodyneFM& a) { runAerodyne(a, false); }
+void Kernel::stepAerodyneCommon(AIAerodyneFM& a) { runAerodyne(a, true); }
+
 // Castoring support legs (every helicopter's) follow their track instead of
 // the steering.
-TOBRIN_STAGE void Kernel::followControls(AIAerodyneFM& a, double T) {
+TOBRIN_STAGE void Kernel::followControls(AIAerodyneFM& a, double T, bool common) {
     follow(a.stickXPos, a.stickXCmd, kStickRate, -1.0, 1.0, T);
     follow(a.stickZPos, a.stickZCmd, kStickRate, -1.0, 1.0, T);
     follow(a.rudderPos, a.rudderCmd, kRudderRate, -1.0, 1.0, T);
     follow(a.throttlePos, a.throttleCmd, kThrottleRate, 0.0, 1.0, T);
-    if (!a.supportPost->selfAttitude) {
+    if (!common && !a.supportPost->selfAttitude) {
         steer(*a.supportPost, T);
         if (a.supportPost2)
             steer(*a.supportPost2, T);
@@ -108,25 +113,26 @@ TOBRIN_STAGE void Kernel::loadFuel(AIAerodyneFM& a) {
 // The legs' resting tests share one reading of the body. The body origin's
 // height over the surface tells whether the body may be buried; the hull's
 // gate reads it too.
-TOBRIN_STAGE void Kernel::stepGravityAndGear(AIAerodyneFM& a, double T) {
+TOBRIN_STAGE void Kernel::stepGravityAndGear(AIAerodyneFM& a, double T, bool common) {
     DynamicBody& body = *a.body;
     const Vec gravity(0.0, -kGravity * body.mass, 0.0);
     BodyColumn column = bodyColumn(&body);
-    const bool rest1 = stepLeg(*a.mainPost1, T, column);
-    const bool rest2 = stepLeg(*a.mainPost2, T, column);
-    const bool restS = stepLeg(*a.supportPost, T, column);
+    const bool rest1 = stepLeg(*a.mainPost1, T, column, common);
+    const bool rest2 = stepLeg(*a.mainPost2, T, column, common);
+    const bool restS = stepLeg(*a.supportPost, T, column, common);
     body.addForce_w(gravity);
     const double over = body.position_w.y - a.mainPost1->surfaceHeight;
     if (over < 0.0 && buriedDeep(a))
         pushOut(a, T);
     else
-        handOverGear(a, T, rest1, rest2, restS, over);
+        handOverGear(a, T, rest1, rest2, restS, over, common);
 }
 
 // A leg at rest in the air has a zero force, which would leave the body's
 // sums as they are, so it is not handed over. The second support leg reads
 // the body afresh (cheaper than keeping the column: bench/README.md).
-TOBRIN_STAGE void Kernel::handOverGear(AIAerodyneFM& a, double T, bool rest1, bool rest2, bool restS, double over) {
+TOBRIN_STAGE void Kernel::handOverGear(AIAerodyneFM& a, double T, bool rest1, bool rest2, bool restS, double over,
+                                       bool common) {
     if (!rest1)
         applyPostForces(*a.mainPost1);
     if (!rest2)
@@ -135,7 +141,7 @@ TOBRIN_STAGE void Kernel::handOverGear(AIAerodyneFM& a, double T, bool rest1, bo
         applyPostForces(*a.supportPost);
     if (a.supportPost2) {
         BodyColumn column = bodyColumn(a.body);
-        if (!stepLeg(*a.supportPost2, T, column))
+        if (!stepLeg(*a.supportPost2, T, column, common))
             applyPostForces(*a.supportPost2);
         // A host's post may have moved the body.
         over = a.body->position_w.y - a.mainPost1->surfaceHeight;

@@ -69,17 +69,24 @@ struct Kernel {
     static void applyPostForces(AIGearPost& p);
     // One step of a post for its owner: the library's own posts past the
     // virtual call, a host's class through its own simulate.
-    static void stepPost(AIGearPost& p, double dt);
+    // `own`: the owner has made sure, once for the frame, that the post is the
+    // library's own.
+    static void stepPost(AIGearPost& p, double dt, bool own = false);
     // stepPost for an owner's leg with a shared column; true for a leg
     // resting in the air, which has no force to hand over.
-    static bool stepLeg(AIGearPost& p, double dt, BodyColumn& column);
+    static bool stepLeg(AIGearPost& p, double dt, BodyColumn& column, bool own = false);
 
     // ---- the aerodyne's step (AerodyneStep.cpp)
     static void stepAerodyne(AIAerodyneFM& a);
-    static void followControls(AIAerodyneFM& a, double T);
+    // The step of an aerodyne in the common case (commonFrame below): not
+    // frozen, the library's own legs, castoring support legs.
+    static void stepAerodyneCommon(AIAerodyneFM& a);
+    static void runAerodyne(AIAerodyneFM& a, bool common);
+    static void followControls(AIAerodyneFM& a, double T, bool common);
     static void loadFuel(AIAerodyneFM& a);
-    static void stepGravityAndGear(AIAerodyneFM& a, double T);
-    static void handOverGear(AIAerodyneFM& a, double T, bool rest1, bool rest2, bool restS, double over);
+    static void stepGravityAndGear(AIAerodyneFM& a, double T, bool common);
+    static void handOverGear(AIAerodyneFM& a, double T, bool rest1, bool rest2, bool restS, double over,
+                             bool common);
     static void stepBody(AIAerodyneFM& a, double T);
     // The body lies under the ground to beyond every strut top: it is
     // pushed out as a whole, and no leg or hull point pushes.
@@ -121,18 +128,26 @@ struct Kernel {
     static void prefetchAerodyneParts(const AIAerodyneFM& a);
 
     // ---- the helicopter's step (HelicopterStep.cpp)
-    static void stepHelicopter(AIHelicopterFM& h);
+    // A frame of simulate: the common step for each step due when commonFrame
+    // holds, otherwise the full one.
+    static void simulateHelicopter(AIHelicopterFM& h, double dt);
+    // What a frame of the common case needs, tested once for the frame; none
+    // of it can change within the frame's steps (docs/proofs.md).
+    static bool commonFrame(const AIHelicopterFM& h);
+    // `common`: commonFrame held at the start of the frame; the stages then
+    // skip the tests it made (every call passes a constant).
+    static void stepHelicopter(AIHelicopterFM& h, bool common);
     // Fuel, APU and engines; returns the power at the rotor shaft, W, and
     // counts the engines coupled to it.
-    static double stepPowerPlant(AIHelicopterFM& h, double dt, bool plain, int& engaged);
+    static double stepPowerPlant(AIHelicopterFM& h, double dt, bool plain, int& engaged, bool common);
     // The rotor's inputs, its step, and the phase of its blades.
     static void stepRotor(AIHelicopterFM& h, double shaftPower, int engaged, double dt, bool plain);
     // Thrust along the tilted disc, yaw control and damping, blade shake.
-    static void applyRotorForces(AIHelicopterFM& h, double shaftPower);
+    static void applyRotorForces(AIHelicopterFM& h, double shaftPower, bool common);
     static void yawTerms(AIHelicopterFM& h, const Math::Vector<3, double>& va, double P, double& Kp, double& Kd);
     static void shakeBody(AIHelicopterFM& h);
     // The airframe's forces and the tail skid.
-    static void stepAirframeAndTail(AIHelicopterFM& h, double dt, bool plain);
+    static void stepAirframeAndTail(AIHelicopterFM& h, double dt, bool plain, bool common);
     // The timed start sequence: brake release, engines in turn, settling.
     static void stepStartSequence(AIHelicopterFM& h, double dt);
 };
@@ -218,8 +233,8 @@ inline void Kernel::applyPostForces(AIGearPost& p) {
         p.body->addForce_l(p.force_l, p.strutTop_l);
 }
 
-inline void Kernel::stepPost(AIGearPost& p, double dt) {
-    if (!isOwnPost(p))
+inline void Kernel::stepPost(AIGearPost& p, double dt, bool own) {
+    if (!own && !isOwnPost(p))
         p.simulate(dt);
     else if (!stepResting(p, bodyColumn(p.body)))
         stepGearPost(p, dt);
@@ -227,8 +242,8 @@ inline void Kernel::stepPost(AIGearPost& p, double dt) {
 
 // A host's post, or the atmosphere the full step asks, could have moved the
 // body: the next leg reads it afresh, as it would have by itself.
-inline bool Kernel::stepLeg(AIGearPost& p, double dt, BodyColumn& column) {
-    if (!isOwnPost(p))
+inline bool Kernel::stepLeg(AIGearPost& p, double dt, BodyColumn& column, bool own) {
+    if (!own && !isOwnPost(p))
         p.simulate(dt);
     else if (stepResting(p, column))
         return true;
