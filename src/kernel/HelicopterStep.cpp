@@ -10,6 +10,7 @@
 #include "Tobrin/AIHelicopterFM.h"
 #include "Tobrin/AttitudeMatrix.h"
 #include "Weather/StandardAtmosphere.h"
+#include "kernel/AerodyneStages.h"
 #include "kernel/Kernel.h"
 
 namespace Karvex {
@@ -103,7 +104,7 @@ TOBRIN_STAGE void Kernel::stepHelicopter(AIHelicopterFM& h, bool common) {
     if (!common && h.startTime > 0.0)
         stepStartSequence(h, dt);
     if (common)
-        stepAerodyneCommon(h);
+        runAerodyne(h, true);
     else
         stepAerodyne(h);
 }

@@ -78,9 +78,9 @@ struct Kernel {
 
     // ---- the aerodyne's step (AerodyneStep.cpp)
     static void stepAerodyne(AIAerodyneFM& a);
-    // The step of an aerodyne in the common case (commonFrame below): not
-    // frozen, the library's own legs, castoring support legs.
-    static void stepAerodyneCommon(AIAerodyneFM& a);
+    // The stages (kernel/AerodyneStages.h); `common`: the owner made sure for
+    // the frame that the aerodyne is not frozen, that its legs are the
+    // library's own and that its support legs castor.
     static void runAerodyne(AIAerodyneFM& a, bool common);
     static void followControls(AIAerodyneFM& a, double T, bool common);
     static void loadFuel(AIAerodyneFM& a);
