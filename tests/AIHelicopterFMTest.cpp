@@ -1263,6 +1263,15 @@ TEST(HelicopterFramePath, FliesAsTheFullStepDoes) {
                  h.setRudder(f % 3 == 0 ? -0.0 : 0.1);
              }
          }},
+        {"dropped onto its wheels",
+         [](AIHelicopterFM& h, HostAir&) {
+             h.setFuel(800.0);
+             h.initAirStart(Vec(0.0, TobrinTest::restingOriginHeight(AIHelicopterInit(), 0.0) + 0.6, 0.0), Vec(), 0.0f,
+                            0.0f, 0.0f);
+             h.setThrottle(0.0);
+             TobrinTest::levelGround(h);
+         },
+         none},
         {"on the ground",
          [](AIHelicopterFM& h, HostAir&) { placeOnGround(h, AIHelicopterInit(), true); }, none},
         {"cold start with its start sequence",

@@ -84,13 +84,15 @@ bool Kernel::commonFrame(const AIHelicopterFM& h) {
 }
 
 void Kernel::simulateHelicopter(AIHelicopterFM& h, double dt) {
-    if (commonFrame(h))
-        h.simulateWith(dt, [&h] { stepHelicopter(h, true); });
-    else
+    if (commonFrame(h)) {
+        FrameLegs legs;
+        h.simulateWith(dt, [&h, &legs] { stepHelicopter(h, true, &legs); });
+    } else {
         h.Optimizable::simulate(dt);
+    }
 }
 
-TOBRIN_STAGE void Kernel::stepHelicopter(AIHelicopterFM& h, bool common) {
+TOBRIN_STAGE void Kernel::stepHelicopter(AIHelicopterFM& h, bool common, FrameLegs* legs) {
     if (!common && h.rotor->atmosphere != h.getAtmosphere())
         h.partsFollowAtmosphere();
     const double dt = h.step;
@@ -100,11 +102,11 @@ TOBRIN_STAGE void Kernel::stepHelicopter(AIHelicopterFM& h, bool common) {
     const double P = stepPowerPlant(h, dt, plain, engaged, common);
     stepRotor(h, P, engaged, dt, plain);
     applyRotorForces(h, P, common);
-    stepAirframeAndTail(h, dt, plain, common);
+    stepAirframeAndTail(h, dt, plain, common, legs);
     if (!common && h.startTime > 0.0)
         stepStartSequence(h, dt);
     if (common)
-        runAerodyne(h, true);
+        runAerodyne(h, true, legs);
     else
         stepAerodyne(h);
 }
@@ -248,11 +250,12 @@ TOBRIN_STAGE void Kernel::applyRotorForces(AIHelicopterFM& h, double P, bool com
     h.body->addForce_l(Math::row<float, double>(phase, 2) * K, h.rotorPos_l);
 }
 
-TOBRIN_STAGE void Kernel::stepAirframeAndTail(AIHelicopterFM& h, double dt, bool plain, bool common) {
+TOBRIN_STAGE void Kernel::stepAirframeAndTail(AIHelicopterFM& h, double dt, bool plain, bool common,
+                                              FrameLegs* legs) {
     stepPart(*h.airplane, dt, plain);
     h.airplane->applyForce();
     if (h.tailGearPost && (common || !h.airplane->tailBroken)) {
-        stepPost(*h.tailGearPost, dt, common);
+        stepPost(*h.tailGearPost, dt, common, legs ? &legs->tail : nullptr);
         // A buried body comes out as a whole (the aerodyne's step); a skid in
         // the air has nothing to hand over either way.
         if (!h.tailGearPost->contactFlag || !buried(h)) {
