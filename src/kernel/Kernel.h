@@ -61,8 +61,10 @@ struct Kernel {
     // stepResting's tests of what only the post's own full step changes within
     // a step: its body, level ground, a sound wheel at rest, its phase.
     static bool restsInPlace(const AIGearPost& p, const DynamicBody* body);
-    // The rest of stepResting, for a post of which restsInPlace holds.
+    // The rest of stepResting, for a post of which restsInPlace holds: the
+    // wheel point's height test, then the resting path's writes.
     static bool restAtHeight(AIGearPost& p, const BodyColumn& c);
+    static bool clearOfGround(const AIGearPost& p, const BodyColumn& c);
     // The full step, out of line: geometry, wheel, air or strut and tyre.
     static void stepGearPost(AIGearPost& p, double dt);
     static bool stepRestingInFrame(AIGearPost& p, const BodyColumn& c, bool* rested);
@@ -227,9 +229,13 @@ inline bool Kernel::restsInPlace(const AIGearPost& p, const DynamicBody* body) {
              phase - 1 >= kTwoPiBits);
 }
 
-inline bool Kernel::restAtHeight(AIGearPost& p, const BodyColumn& c) {
+inline bool Kernel::clearOfGround(const AIGearPost& p, const BodyColumn& c) {
     const double Wy = c.y + (p.pos_l.x * c.m0 + p.pos_l.y * c.m1 + p.pos_l.z * c.m2);
-    if (p.surfaceHeight - Wy > 0.0)
+    return !(p.surfaceHeight - Wy > 0.0);
+}
+
+inline bool Kernel::restAtHeight(AIGearPost& p, const BodyColumn& c) {
+    if (!clearOfGround(p, c))
         return false;
     p.force_l = Math::Vector<3, double>();
     p.normalForce = 0.0;
@@ -252,15 +258,17 @@ inline void Kernel::applyPostForces(AIGearPost& p) {
         p.body->addForce_l(p.force_l, p.strutTop_l);
 }
 
-// A post that rested in an earlier step of the frame rests in place still:
-// within a frame only its own full step writes what restsInPlace reads
-// (docs/proofs.md; HelicopterFramePath.FliesAsTheFullStepDoes, "dropped onto its wheels").
+// A post that rested in an earlier step of the frame rests in place still,
+// and holds what the resting path writes: within a frame only its own full
+// step writes what restsInPlace reads, and nothing but that step writes other
+// values than the resting path's (docs/proofs.md;
+// HelicopterFramePath.FliesAsTheFullStepDoes, "dropped onto its wheels").
 inline bool Kernel::stepRestingInFrame(AIGearPost& p, const BodyColumn& c, bool* rested) {
     if (!rested)
         return stepResting(p, c);
-    if (*rested ? restAtHeight(p, c) : stepResting(p, c))
-        return *rested = true;
-    return *rested = false;
+    if (*rested)
+        return *rested = clearOfGround(p, c);
+    return *rested = stepResting(p, c);
 }
 
 inline void Kernel::stepPost(AIGearPost& p, double dt, bool own, bool* rested) {
