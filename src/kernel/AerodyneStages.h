@@ -71,14 +71,14 @@ inline void steer(AIGearPost& p, double T) {
 // The step. `common`: the
 // owner made sure for the frame that the aerodyne is not frozen, that its
 // legs are the library's own and that its support legs castor.
-TOBRIN_STAGE void Kernel::runAerodyne(AIAerodyneFM& a, bool common, FrameLegs* legs) {
+TOBRIN_STAGE void Kernel::runAerodyne(AIAerodyneFM& a, bool common, FrameState* legs) {
     const double T = a.step;
     followControls(a, T, common);
     loadFuel(a);
     if (!common && a.freeze == AIFreezeMotion)
         return;
     stepGravityAndGear(a, T, common, legs);
-    stepBody(a, T);
+    stepBody(a, T, legs);
 }
 
 // Castoring support legs (every helicopter's) follow their track instead of
@@ -106,7 +106,7 @@ TOBRIN_STAGE void Kernel::loadFuel(AIAerodyneFM& a) {
 // The legs' resting tests share one reading of the body. The body origin's
 // height over the surface tells whether the body may be buried; the hull's
 // gate reads it too.
-TOBRIN_STAGE void Kernel::stepGravityAndGear(AIAerodyneFM& a, double T, bool common, FrameLegs* legs) {
+TOBRIN_STAGE void Kernel::stepGravityAndGear(AIAerodyneFM& a, double T, bool common, FrameState* legs) {
     DynamicBody& body = *a.body;
     const Vec gravity(0.0, -kGravity * body.mass, 0.0);
     BodyColumn column = bodyColumn(&body);
@@ -125,7 +125,7 @@ TOBRIN_STAGE void Kernel::stepGravityAndGear(AIAerodyneFM& a, double T, bool com
 // sums as they are, so it is not handed over. The second support leg reads
 // the body afresh (cheaper than keeping the column: bench/README.md).
 TOBRIN_STAGE void Kernel::handOverGear(AIAerodyneFM& a, double T, bool rest1, bool rest2, bool restS, double over,
-                                       bool common, FrameLegs* legs) {
+                                       bool common, FrameState* legs) {
     if (!rest1)
         applyPostForces(*a.mainPost1);
     if (!rest2)
@@ -145,9 +145,14 @@ TOBRIN_STAGE void Kernel::handOverGear(AIAerodyneFM& a, double T, bool rest1, bo
 
 // One integration, then clear every force added during this step. The stiff
 // gear needs the short step only near the ground.
-TOBRIN_STAGE void Kernel::stepBody(AIAerodyneFM& a, double T) {
+TOBRIN_STAGE void Kernel::stepBody(AIAerodyneFM& a, double T, FrameState* frame) {
     DynamicBody& body = *a.body;
-    body.simulate(T);
+    if (frame && frame->bodyInStep) {
+        body.doSimulate();
+        body.accumulator = 0.0;
+    } else {
+        body.simulate(T);
+    }
     body.resetForce();
     body.resetMoment();
     a.commonAoAValid = false;
@@ -155,6 +160,16 @@ TOBRIN_STAGE void Kernel::stepBody(AIAerodyneFM& a, double T) {
     const double next = (body.position_w.y - kNearHeight > a.mainPost1->surfaceHeight) ? kHighStep : kNearStep;
     a.step = next;
     body.step = next;
+}
+
+// simulate(T) with step == T > 0 and a zero left over: T is in [0, 60), not
+// gathered (T < T fails), the sum T - T is no sum that leaves the time as it
+// was, and one step leaves +0 (T - T), which is no step more; the step of the
+// body does not change its own length, and the owner's step sets both
+// lengths alike after it, so this holds in every step of the frame
+// (docs/proofs.md; HelicopterFramePath.FliesAsTheFullStepDoes, "a host's step length").
+inline bool Kernel::bodyInStep(const AIAerodyneFM& a) {
+    return a.body->step == a.step && a.step > 0.0 && a.step < Optimizable::kMaxFrame && a.body->accumulator == 0.0;
 }
 
 }  // namespace detail

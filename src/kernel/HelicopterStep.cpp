@@ -85,14 +85,15 @@ bool Kernel::commonFrame(const AIHelicopterFM& h) {
 
 void Kernel::simulateHelicopter(AIHelicopterFM& h, double dt) {
     if (commonFrame(h)) {
-        FrameLegs legs;
+        FrameState legs;
+        legs.bodyInStep = bodyInStep(h);
         h.simulateWith(dt, [&h, &legs] { stepHelicopter(h, true, &legs); });
     } else {
         h.Optimizable::simulate(dt);
     }
 }
 
-TOBRIN_STAGE void Kernel::stepHelicopter(AIHelicopterFM& h, bool common, FrameLegs* legs) {
+TOBRIN_STAGE void Kernel::stepHelicopter(AIHelicopterFM& h, bool common, FrameState* legs) {
     if (!common && h.rotor->atmosphere != h.getAtmosphere())
         h.partsFollowAtmosphere();
     const double dt = h.step;
@@ -251,7 +252,7 @@ TOBRIN_STAGE void Kernel::applyRotorForces(AIHelicopterFM& h, double P, bool com
 }
 
 TOBRIN_STAGE void Kernel::stepAirframeAndTail(AIHelicopterFM& h, double dt, bool plain, bool common,
-                                              FrameLegs* legs) {
+                                              FrameState* legs) {
     stepPart(*h.airplane, dt, plain);
     h.airplane->applyForce();
     if (h.tailGearPost && (common || !h.airplane->tailBroken)) {

@@ -39,9 +39,12 @@ struct BodyColumn {
     double y, m0, m1, m2;
 };
 
-// Which posts rested in the air in an earlier step of a common frame.
-struct FrameLegs {
+// What a common frame knows beyond commonFrame: which posts rested in the
+// air in an earlier step of the frame, and whether each step's body step
+// falls due as one step with nothing left over.
+struct FrameState {
     bool main1 = false, main2 = false, support = false, support2 = false, tail = false;
+    bool bodyInStep = false;
 };
 
 // Intermediate results of a gear post's full step (GearPostStep.cpp).
@@ -96,13 +99,16 @@ struct Kernel {
     // The stages (kernel/AerodyneStages.h); `common`: the owner made sure for
     // the frame that the aerodyne is not frozen, that its legs are the
     // library's own and that its support legs castor.
-    static void runAerodyne(AIAerodyneFM& a, bool common, FrameLegs* legs = nullptr);
+    static void runAerodyne(AIAerodyneFM& a, bool common, FrameState* legs = nullptr);
     static void followControls(AIAerodyneFM& a, double T, bool common);
     static void loadFuel(AIAerodyneFM& a);
-    static void stepGravityAndGear(AIAerodyneFM& a, double T, bool common, FrameLegs* legs);
+    static void stepGravityAndGear(AIAerodyneFM& a, double T, bool common, FrameState* legs);
     static void handOverGear(AIAerodyneFM& a, double T, bool rest1, bool rest2, bool restS, double over,
-                             bool common, FrameLegs* legs);
-    static void stepBody(AIAerodyneFM& a, double T);
+                             bool common, FrameState* legs);
+    static void stepBody(AIAerodyneFM& a, double T, FrameState* frame);
+    // The body's step length is the owner's and it has no time left over:
+    // its simulate(T) for the owner's step T is one step, leaving +0 over.
+    static bool bodyInStep(const AIAerodyneFM& a);
     // The body lies under the ground to beyond every strut top: it is
     // pushed out as a whole, and no leg or hull point pushes.
     static bool buried(const AIAerodyneFM& a);
@@ -151,7 +157,7 @@ struct Kernel {
     static bool commonFrame(const AIHelicopterFM& h);
     // `common`: commonFrame held at the start of the frame; the stages then
     // skip the tests it made (every call passes a constant).
-    static void stepHelicopter(AIHelicopterFM& h, bool common, FrameLegs* legs = nullptr);
+    static void stepHelicopter(AIHelicopterFM& h, bool common, FrameState* legs = nullptr);
     // Fuel, APU and engines; returns the power at the rotor shaft, W, and
     // counts the engines coupled to it.
     static double stepPowerPlant(AIHelicopterFM& h, double dt, bool plain, int& engaged, bool common);
@@ -162,7 +168,7 @@ struct Kernel {
     static void yawTerms(AIHelicopterFM& h, const Math::Vector<3, double>& va, double P, double& Kp, double& Kd);
     static void shakeBody(AIHelicopterFM& h);
     // The airframe's forces and the tail skid.
-    static void stepAirframeAndTail(AIHelicopterFM& h, double dt, bool plain, bool common, FrameLegs* legs);
+    static void stepAirframeAndTail(AIHelicopterFM& h, double dt, bool plain, bool common, FrameState* legs);
     // The timed start sequence: brake release, engines in turn, settling.
     static void stepStartSequence(AIHelicopterFM& h, double dt);
 };
