@@ -51,7 +51,7 @@ StartPhase startPhase(double startTime) {
 // Each rule names its case of HelicopterFramePath.FliesAsTheFullStepDoes;
 // docs/proofs.md gives the argument that none of them can change between
 // the frame's test and its last step.
-bool Kernel::commonFrame(const AIHelicopterFM& h) {
+TOBRIN_STAGE bool Kernel::commonFrame(const AIHelicopterFM& h) {
     const Weather::IAtmosphere* air = h.getAtmosphere();
     const auto ownPost = [air](const AIGearPost* p) { return !p || (isOwnPost(*p) && p->atmosphere_ == air); };
     // A host's class may step otherwise (HelicopterFramePath.DerivedClassTakesTheFullPath).
@@ -83,7 +83,7 @@ bool Kernel::commonFrame(const AIHelicopterFM& h) {
            ownPost(h.tailGearPost) && h.supportPost->selfAttitude && (!h.supportPost2 || h.supportPost2->selfAttitude);
 }
 
-void Kernel::simulateHelicopter(AIHelicopterFM& h, double dt) {
+TOBRIN_STAGE void Kernel::simulateHelicopter(AIHelicopterFM& h, double dt) {
     if (commonFrame(h)) {
         FrameState legs;
         legs.bodyInStep = bodyInStep(h);
