@@ -73,7 +73,7 @@ inline void steer(AIGearPost& p, double T) {
 // legs are the library's own and that its support legs castor.
 TOBRIN_STAGE void Kernel::runAerodyne(AIAerodyneFM& a, bool common, FrameState* legs) {
     const double T = a.step;
-    followControls(a, T, common);
+    followControls(a, T, common, legs);
     loadFuel(a);
     if (!common && a.freeze == AIFreezeMotion)
         return;
@@ -83,11 +83,16 @@ TOBRIN_STAGE void Kernel::runAerodyne(AIAerodyneFM& a, bool common, FrameState* 
 
 // Castoring support legs (every helicopter's) follow their track instead of
 // the steering.
-TOBRIN_STAGE void Kernel::followControls(AIAerodyneFM& a, double T, bool common) {
-    follow(a.stickXPos, a.stickXCmd, kStickRate, -1.0, 1.0, T);
-    follow(a.stickZPos, a.stickZCmd, kStickRate, -1.0, 1.0, T);
-    follow(a.rudderPos, a.rudderCmd, kRudderRate, -1.0, 1.0, T);
-    follow(a.throttlePos, a.throttleCmd, kThrottleRate, 0.0, 1.0, T);
+TOBRIN_STAGE void Kernel::followControls(AIAerodyneFM& a, double T, bool common, FrameState* frame) {
+    const unsigned moving = frame ? frame->movingControls : 15u;
+    if (moving & 1u)
+        follow(a.stickXPos, a.stickXCmd, kStickRate, -1.0, 1.0, T);
+    if (moving & 2u)
+        follow(a.stickZPos, a.stickZCmd, kStickRate, -1.0, 1.0, T);
+    if (moving & 4u)
+        follow(a.rudderPos, a.rudderCmd, kRudderRate, -1.0, 1.0, T);
+    if (moving & 8u)
+        follow(a.throttlePos, a.throttleCmd, kThrottleRate, 0.0, 1.0, T);
     if (!common && !a.supportPost->selfAttitude) {
         steer(*a.supportPost, T);
         if (a.supportPost2)
@@ -168,6 +173,15 @@ TOBRIN_STAGE void Kernel::stepBody(AIAerodyneFM& a, double T, FrameState* frame)
 // body does not change its own length, and the owner's step sets both
 // lengths alike after it, so this holds in every step of the frame
 // (docs/proofs.md; HelicopterFramePath.FliesAsTheFullStepDoes, "a host's step length").
+// A control at its command stays there for the frame: only follow moves it
+// within a step, and only the host's setters change a command
+// (HelicopterFramePath.FliesAsTheFullStepDoes, "controls moved by the host").
+inline unsigned Kernel::movingControls(const AIAerodyneFM& a) {
+    const auto at = [](double pos, double cmd) { return pos == cmd && !std::signbit(pos); };
+    return (at(a.stickXPos, a.stickXCmd) ? 0u : 1u) | (at(a.stickZPos, a.stickZCmd) ? 0u : 2u) |
+           (at(a.rudderPos, a.rudderCmd) ? 0u : 4u) | (at(a.throttlePos, a.throttleCmd) ? 0u : 8u);
+}
+
 inline bool Kernel::bodyInStep(const AIAerodyneFM& a) {
     return a.body->step == a.step && a.step > 0.0 && a.step < Optimizable::kMaxFrame && a.body->accumulator == 0.0;
 }

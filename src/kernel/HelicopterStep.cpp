@@ -87,6 +87,7 @@ TOBRIN_STAGE void Kernel::simulateHelicopter(AIHelicopterFM& h, double dt) {
     if (commonFrame(h)) {
         FrameState legs;
         legs.bodyInStep = bodyInStep(h);
+        legs.movingControls = movingControls(h);
         h.simulateWith(dt, [&h, &legs] { stepHelicopter(h, true, &legs); });
     } else {
         h.Optimizable::simulate(dt);

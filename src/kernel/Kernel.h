@@ -45,6 +45,7 @@ struct BodyColumn {
 struct FrameState {
     bool main1 = false, main2 = false, support = false, support2 = false, tail = false;
     bool bodyInStep = false;
+    unsigned movingControls = 15u;
 };
 
 // Intermediate results of a gear post's full step (GearPostStep.cpp).
@@ -100,7 +101,9 @@ struct Kernel {
     // the frame that the aerodyne is not frozen, that its legs are the
     // library's own and that its support legs castor.
     static void runAerodyne(AIAerodyneFM& a, bool common, FrameState* legs = nullptr);
-    static void followControls(AIAerodyneFM& a, double T, bool common);
+    static void followControls(AIAerodyneFM& a, double T, bool common, FrameState* frame);
+    // The control channels not at their command (bits: stick x, stick z, rudder, throttle).
+    static unsigned movingControls(const AIAerodyneFM& a);
     static void loadFuel(AIAerodyneFM& a);
     static void stepGravityAndGear(AIAerodyneFM& a, double T, bool common, FrameState* legs);
     static void handOverGear(AIAerodyneFM& a, double T, bool rest1, bool rest2, bool restS, double over,
