@@ -1335,17 +1335,23 @@ TEST(HelicopterFramePath, FliesAsTheFullStepDoes) {
     constexpr double kFrame = 1.0 / 60.0;
     for (const FrameCase& c : cases) {
         SCOPED_TRACE(c.name);
-        HostAir airA, airB;
-        AIHelicopterFM a, b;
+        // a through its own class, b through the base's (as the C and Python
+        // interfaces call it), r the full step through Optimizable's.
+        HostAir airA, airB, airR;
+        AIHelicopterFM a, b, r;
         c.setUp(a, airA);
         c.setUp(b, airB);
+        c.setUp(r, airR);
         for (int f = 0; f < 300; ++f) {
             c.atFrame(a, f);
             c.atFrame(b, f);
+            c.atFrame(r, f);
             a.simulate(kFrame);
-            static_cast<Optimizable&>(b).simulate(kFrame);
+            static_cast<AIAerodyneFM&>(b).simulate(kFrame);
+            static_cast<Optimizable&>(r).simulate(kFrame);
         }
-        EXPECT_EQ(saveState(a), saveState(b));
+        EXPECT_EQ(saveState(a), saveState(r));
+        EXPECT_EQ(saveState(b), saveState(r));
     }
 }
 

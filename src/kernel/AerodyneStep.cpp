@@ -2,8 +2,10 @@
 // paths: a buried body's push and the hull's contacts.
 #include <cmath>
 #include <initializer_list>
+#include <typeinfo>
 
 #include "Tobrin/AIAerodyneFM.h"
+#include "Tobrin/AIHelicopterFM.h"
 #include "kernel/AerodyneStages.h"
 #include "kernel/Kernel.h"
 
@@ -149,6 +151,13 @@ void Kernel::prefetchAerodyneParts(const AIAerodyneFM& a) {
 }
 
 }  // namespace detail
+
+void AIAerodyneFM::simulate(double dt) {
+    if (&typeid(*this) == &typeid(AIHelicopterFM) || typeid(*this) == typeid(AIHelicopterFM))
+        static_cast<AIHelicopterFM&>(*this).simulate(dt);
+    else
+        Optimizable::simulate(dt);
+}
 
 // The step is defined here, beside its stages.
 void AIAerodyneFM::doSimulate() {
