@@ -13,6 +13,7 @@
 #include "Halvek/DynamicBody.h"
 #include "Tobrin/AIHelicopterFM.h"
 #include "Tobrin/ModelFleet.h"
+#include "kernel/Kernel.h"
 
 namespace Karvex {
 namespace Tobrin {
@@ -351,7 +352,7 @@ using ModelParts = Parts<AIGearPost, AITurboshaft, double>;
 
 namespace detail {
 
-struct StateAccess {
+struct Kernel::State {
     template <class Io, class O>
     static void scheduler(Io& io, O& o) {
         io(o.step);
@@ -702,7 +703,7 @@ struct StateAccess {
 
 namespace {
 
-using detail::StateAccess;
+using StateAccess = detail::Kernel::State;
 
 // ---------------------------------------------------------------- one model
 

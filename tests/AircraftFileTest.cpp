@@ -16,39 +16,15 @@
 #include "Tobrin/AircraftFile.h"
 #include "Tobrin/tobrin_files.h"
 #include "common/DistinctRecords.h"
+#include "support/ScratchDir.h"
 
 using namespace Karvex::Tobrin;
 namespace fs = std::filesystem;
 
 namespace {
 
-template <class R>
-void expectSameBits(const R& a, const R& b) {
-    const auto x = tobrin_test::bitsOf(a), y = tobrin_test::bitsOf(b);
-    ASSERT_EQ(x.size(), y.size());
-    for (std::size_t i = 0; i < x.size(); ++i)
-        EXPECT_EQ(x[i].bits, y[i].bits) << x[i].name;
-}
+using tobrin_test::expectSameBits;
 
-// A directory of the test's own, removed with it.
-class TempDir {
-public:
-    TempDir() {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() / (std::string("tobrin-") + test->test_suite_name() + "-" + test->name() +
-                                             "-" + std::to_string(::getpid()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string write(const std::string& name, const std::string& text) const {
-        const std::string p = (path_ / name).string();
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
-    }
-
-private:
-    fs::path path_;
-};
 
 const std::string kHead = "{\n  \"format\": \"tobrin-aircraft/1\",\n  \"kind\": \"helicopter\",\n";
 
@@ -170,7 +146,7 @@ TEST(AircraftFile, BadFilesAreRefusedWithPlaceAndField) {
 }
 
 TEST(AircraftFile, FilesNameThemselves) {
-    TempDir dir;
+    const TobrinTest::ScratchDir dir;
     const std::string good = dir.write("heli.json", toJson(tobrin_test::distinctRecord<AIHelicopterInit>()));
     expectSameBits(readHelicopterInit(good), tobrin_test::distinctRecord<AIHelicopterInit>());
 
@@ -193,7 +169,7 @@ TEST(AircraftFile, FilesNameThemselves) {
 }
 
 TEST(AircraftFile, CReadsAndWritesTheSameFiles) {
-    TempDir dir;
+    const TobrinTest::ScratchDir dir;
     const auto heli = tobrin_test::distinctRecord<AIHelicopterInit>();
     const std::string path = dir.write("heli.json", toJson(heli));
 

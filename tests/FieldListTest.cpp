@@ -66,13 +66,7 @@ C distinctC() {
     return c;
 }
 
-template <class R>
-void expectSameBits(const R& a, const R& b) {
-    const auto x = tobrin_test::bitsOf(a), y = tobrin_test::bitsOf(b);
-    ASSERT_EQ(x.size(), y.size());
-    for (std::size_t i = 0; i < x.size(); ++i)
-        EXPECT_EQ(x[i].bits, y[i].bits) << x[i].name;
-}
+using tobrin_test::expectSameBits;
 
 // Where each listed member of a C++ record lies.
 template <class R>

@@ -36,14 +36,12 @@ namespace Karvex {
 
 namespace Tobrin {
 namespace detail {
-struct StateAccess;
 struct Kernel;
 }
 }  // namespace Tobrin
 
 class HALVEK_API DynamicBody : public Tobrin::Optimizable {
-    friend struct Tobrin::detail::StateAccess;  // snapshots save and restore the private state
-    friend struct Tobrin::detail::Kernel;       // an owner's step that knows the body's step is due
+    friend struct Tobrin::detail::Kernel;  // the library's own code: snapshots, and an owner's step that knows the body's step is due
 
 public:
     // --- state read directly by the models

@@ -8,12 +8,12 @@ namespace Karvex {
 
 namespace Tobrin {
 namespace detail {
-struct StateAccess;
+struct Kernel;
 }
 }  // namespace Tobrin
 
 class Randomizer {
-    friend struct Tobrin::detail::StateAccess;  // snapshots carry the sequence
+    friend struct Tobrin::detail::Kernel;  // the library's own code: snapshots carry the sequence
 
 public:
     Randomizer() = default;

@@ -58,13 +58,7 @@ enum AIFreezeState : std::int32_t {
     AIFreezeAll = 2,     // the step does nothing
 };
 
-namespace detail {
-struct StateAccess;
-}
-
 class TOBRIN_API AIAerodyneFM : public Optimizable {
-    friend struct detail::StateAccess;  // snapshots save and restore the protected and private state
-
 public:
     // Bounds of what the setters and placements take; a finite value beyond
     // one is limited to it. They lie far above any aircraft's, but for the
@@ -258,7 +252,7 @@ public:
     void prefetch() const;
 
 protected:
-    friend struct detail::Kernel;  // the step's stages (src/kernel/)
+    friend struct detail::Kernel;  // the step's stages (src/kernel/) and snapshots (src/State.cpp)
     void doSimulate() override;
 
     // --- owned parts

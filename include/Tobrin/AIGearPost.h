@@ -202,7 +202,7 @@ public:
     void applyForces();
 
 private:
-    friend struct detail::Kernel;  // the step's stages (src/kernel/)
+    friend struct detail::Kernel;  // the step's stages (src/kernel/) and snapshots (src/State.cpp)
 
     Weather::IAtmosphere* atmosphere_;
 };

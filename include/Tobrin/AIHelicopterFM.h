@@ -50,8 +50,6 @@ struct TOBRIN_API AIHelicopterInit : AIAerodyneInit, AIRotorInit, AITurboshaftIn
 };
 
 class TOBRIN_API AIHelicopterFM : public AIAerodyneFM {
-    friend struct detail::StateAccess;  // snapshots save and restore the protected and private state
-
 public:
     // Largest counts a record may ask for, far above any rotorcraft's (eight
     // blades, three engines). A record beyond them, or with a negative blade
@@ -172,7 +170,7 @@ public:
     void prefetch() const;
 
 protected:
-    friend struct detail::Kernel;  // the step's stages (src/kernel/)
+    friend struct detail::Kernel;  // the step's stages (src/kernel/) and snapshots (src/State.cpp)
     void doSimulate() override;
 
     // --- owned parts

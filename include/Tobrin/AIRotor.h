@@ -19,6 +19,7 @@
 #include "Halvek/DynamicBody.h"
 #include "Math/Vector.h"
 #include "Tobrin/Export.h"
+#include "Tobrin/Kernel.h"
 #include "Halvek/Optimizable.h"
 #include "Weather/IAtmosphere.h"
 
@@ -36,12 +37,8 @@ struct TOBRIN_API AIRotorInit {
     double thrustFactor = 0.55;     // scales the blade lift (thrust), not the blade drag
 };
 
-namespace detail {
-struct StateAccess;
-}
-
 class TOBRIN_API AIRotor : public Optimizable {
-    friend struct detail::StateAccess;  // snapshots carry the bracket hint
+    friend struct detail::Kernel;  // the step and snapshots (src/kernel/, src/State.cpp)
 
 public:
     // --- inputs, written by the owner before each simulate

@@ -67,10 +67,5 @@ TOBRIN_API std::size_t saveState(const AIAerodyneFM& model, std::uint8_t* buffer
 // gave for it; the parts that stay keep their addresses.
 TOBRIN_API void restoreState(AIAerodyneFM& model, const std::uint8_t* data, std::size_t size);
 
-namespace detail {
-// What saves and restores the models' protected and private members.
-struct StateAccess;
-}  // namespace detail
-
 }  // namespace Tobrin
 }  // namespace Karvex

@@ -54,6 +54,9 @@ struct PostSlip;
 struct WheelFrame;
 
 struct Kernel {
+    // ---- snapshots: every member the state format carries (State.cpp)
+    struct State;
+
     // ---- the gear post's step (GearPostStep.cpp)
     // A post of the library's own class, not a host's class derived from it.
     static bool isOwnPost(const AIGearPost& p);

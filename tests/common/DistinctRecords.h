@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "FieldList.h"
 
 namespace tobrin_test {
@@ -73,6 +75,15 @@ std::vector<FieldBits> bitsOf(const R& r) {
         out.push_back(b);
     });
     return out;
+}
+
+// Every listed field of a and b has the same bits (a failure names the field).
+template <class R>
+void expectSameBits(const R& a, const R& b) {
+    const auto x = bitsOf(a), y = bitsOf(b);
+    ASSERT_EQ(x.size(), y.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        EXPECT_EQ(x[i].bits, y[i].bits) << x[i].name;
 }
 
 }  // namespace tobrin_test

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -37,6 +38,12 @@ public:
     const std::string& path() const { return dir_; }
     // A file in it.
     std::string file(const std::string& name) const { return dir_ + "/" + name; }
+    // A file in it holding text; its path.
+    std::string write(const std::string& name, const std::string& text) const {
+        const std::string p = file(name);
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
 
 private:
     std::string dir_;

@@ -369,6 +369,14 @@ std::size_t fleetSnapshotCount(const std::uint8_t* p, std::size_t size) {
     return std::size_t(n);
 }
 
+// The fleet's snapshot, taken under its lock without the GIL.
+template <class F>
+std::vector<std::uint8_t> savedFleet(F& self) {
+    const Hold<F> hold(self);
+    pybind11::gil_scoped_release release;
+    return self.saveState();
+}
+
 template <class Class>
 void defineFleetState(Class& c) {
     using F = typename Class::type;
@@ -385,15 +393,7 @@ void defineFleetState(Class& c) {
     };
     c.def(
          "save_state",
-         [](F& self) {
-             std::vector<std::uint8_t> s;
-             {
-                 const Hold<F> hold(self);
-                 py::gil_scoped_release release;
-                 s = self.saveState();
-             }
-             return toBytes(s);
-         },
+         [](F& self) { return toBytes(savedFleet(self)); },
          "Every aircraft's snapshot in one block of bytes (format in docs/state-format.md).")
         .def(
             "restore_state",
@@ -410,27 +410,9 @@ void defineFleetState(Class& c) {
             "of the state: a restored fleet flies the same bits on any number of them.")
         .def(
             "__deepcopy__",
-            [rebuilt](F& self, const py::dict&) {
-                std::vector<std::uint8_t> s;
-                {
-                    const Hold<F> hold(self);
-                    py::gil_scoped_release release;
-                    s = self.saveState();
-                }
-                return rebuilt(toBytes(s));
-            },
+            [rebuilt](F& self, const py::dict&) { return rebuilt(toBytes(savedFleet(self))); },
             py::arg("memo"))
-        .def(py::pickle(
-            [](F& self) {
-                std::vector<std::uint8_t> s;
-                {
-                    const Hold<F> hold(self);
-                    py::gil_scoped_release release;
-                    s = self.saveState();
-                }
-                return toBytes(s);
-            },
-            rebuilt));
+        .def(py::pickle([](F& self) { return toBytes(savedFleet(self)); }, rebuilt));
 }
 
 }  // namespace

@@ -161,7 +161,6 @@ class HoverEnv:
 
     metadata = {"render_modes": [], "autoreset_mode": AUTORESET_MODE}
     render_mode = None
-    spec = None
 
     def __init__(self, num_envs=16, target_height=10.0, frame=0.05, episode_seconds=30.0, threads=1, init=None,
                  fuel=800.0, render_mode=None):
