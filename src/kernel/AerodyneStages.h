@@ -71,14 +71,14 @@ inline void steer(AIGearPost& p, double T) {
 // The step. `common`: the
 // owner made sure for the frame that the aerodyne is not frozen, that its
 // legs are the library's own and that its support legs castor.
-TOBRIN_STAGE void Kernel::runAerodyne(AIAerodyneFM& a, bool common, FrameState* legs) {
+TOBRIN_STAGE void Kernel::runAerodyne(AIAerodyneFM& a, bool common, FrameState* frame) {
     const double T = a.step;
-    followControls(a, T, common, legs);
+    followControls(a, T, common, frame);
     loadFuel(a);
     if (!common && a.freeze == AIFreezeMotion)
         return;
-    stepGravityAndGear(a, T, common, legs);
-    stepBody(a, T, legs);
+    stepGravityAndGear(a, T, common, frame);
+    stepBody(a, T, frame);
 }
 
 // Castoring support legs (every helicopter's) follow their track instead of
@@ -111,26 +111,26 @@ TOBRIN_STAGE void Kernel::loadFuel(AIAerodyneFM& a) {
 // The legs' resting tests share one reading of the body. The body origin's
 // height over the surface tells whether the body may be buried; the hull's
 // gate reads it too.
-TOBRIN_STAGE void Kernel::stepGravityAndGear(AIAerodyneFM& a, double T, bool common, FrameState* legs) {
+TOBRIN_STAGE void Kernel::stepGravityAndGear(AIAerodyneFM& a, double T, bool common, FrameState* frame) {
     DynamicBody& body = *a.body;
     const Vec gravity(0.0, -kGravity * body.mass, 0.0);
     BodyColumn column = bodyColumn(&body);
-    const bool rest1 = stepLeg(*a.mainPost1, T, column, common, legs ? &legs->main1 : nullptr);
-    const bool rest2 = stepLeg(*a.mainPost2, T, column, common, legs ? &legs->main2 : nullptr);
-    const bool restS = stepLeg(*a.supportPost, T, column, common, legs ? &legs->support : nullptr);
+    const bool rest1 = stepLeg(*a.mainPost1, T, column, common, frame ? &frame->main1 : nullptr);
+    const bool rest2 = stepLeg(*a.mainPost2, T, column, common, frame ? &frame->main2 : nullptr);
+    const bool restS = stepLeg(*a.supportPost, T, column, common, frame ? &frame->support : nullptr);
     body.addForce_w(gravity);
     const double over = body.position_w.y - a.mainPost1->surfaceHeight;
     if (over < 0.0 && buriedDeep(a))
         pushOut(a, T);
     else
-        handOverGear(a, T, rest1, rest2, restS, over, common, legs);
+        handOverGear(a, T, rest1, rest2, restS, over, common, frame);
 }
 
 // A leg at rest in the air has a zero force, which would leave the body's
 // sums as they are, so it is not handed over. The second support leg reads
 // the body afresh (cheaper than keeping the column: bench/README.md).
 TOBRIN_STAGE void Kernel::handOverGear(AIAerodyneFM& a, double T, bool rest1, bool rest2, bool restS, double over,
-                                       bool common, FrameState* legs) {
+                                       bool common, FrameState* frame) {
     if (!rest1)
         applyPostForces(*a.mainPost1);
     if (!rest2)
@@ -139,7 +139,7 @@ TOBRIN_STAGE void Kernel::handOverGear(AIAerodyneFM& a, double T, bool rest1, bo
         applyPostForces(*a.supportPost);
     if (a.supportPost2) {
         BodyColumn column = bodyColumn(a.body);
-        if (!stepLeg(*a.supportPost2, T, column, common, legs ? &legs->support2 : nullptr))
+        if (!stepLeg(*a.supportPost2, T, column, common, frame ? &frame->support2 : nullptr))
             applyPostForces(*a.supportPost2);
         // A host's post may have moved the body.
         over = a.body->position_w.y - a.mainPost1->surfaceHeight;

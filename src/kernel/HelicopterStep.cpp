@@ -85,16 +85,16 @@ TOBRIN_STAGE bool Kernel::commonFrame(const AIHelicopterFM& h) {
 
 TOBRIN_STAGE void Kernel::simulateHelicopter(AIHelicopterFM& h, double dt) {
     if (commonFrame(h)) {
-        FrameState legs;
-        legs.bodyInStep = bodyInStep(h);
-        legs.movingControls = movingControls(h);
-        h.simulateWith(dt, [&h, &legs] { stepHelicopter(h, true, &legs); });
+        FrameState frame;
+        frame.bodyInStep = bodyInStep(h);
+        frame.movingControls = movingControls(h);
+        h.simulateWith(dt, [&h, &frame] { stepHelicopter(h, true, &frame); });
     } else {
         h.Optimizable::simulate(dt);
     }
 }
 
-TOBRIN_STAGE void Kernel::stepHelicopter(AIHelicopterFM& h, bool common, FrameState* legs) {
+TOBRIN_STAGE void Kernel::stepHelicopter(AIHelicopterFM& h, bool common, FrameState* frame) {
     if (!common && h.rotor->atmosphere != h.getAtmosphere())
         h.partsFollowAtmosphere();
     const double dt = h.step;
@@ -104,11 +104,11 @@ TOBRIN_STAGE void Kernel::stepHelicopter(AIHelicopterFM& h, bool common, FrameSt
     const double P = stepPowerPlant(h, dt, plain, engaged, common);
     stepRotor(h, P, engaged, dt, plain);
     applyRotorForces(h, P, common);
-    stepAirframeAndTail(h, dt, plain, common, legs);
+    stepAirframeAndTail(h, dt, plain, common, frame);
     if (!common && h.startTime > 0.0)
         stepStartSequence(h, dt);
     if (common)
-        runAerodyne(h, true, legs);
+        runAerodyne(h, true, frame);
     else
         stepAerodyne(h);
 }
@@ -253,11 +253,11 @@ TOBRIN_STAGE void Kernel::applyRotorForces(AIHelicopterFM& h, double P, bool com
 }
 
 TOBRIN_STAGE void Kernel::stepAirframeAndTail(AIHelicopterFM& h, double dt, bool plain, bool common,
-                                              FrameState* legs) {
+                                              FrameState* frame) {
     stepPart(*h.airplane, dt, plain);
     h.airplane->applyForce();
     if (h.tailGearPost && (common || !h.airplane->tailBroken)) {
-        stepPost(*h.tailGearPost, dt, common, legs ? &legs->tail : nullptr);
+        stepPost(*h.tailGearPost, dt, common, frame ? &frame->tail : nullptr);
         // A buried body comes out as a whole (the aerodyne's step); a skid in
         // the air has nothing to hand over either way.
         if (!h.tailGearPost->contactFlag || !buried(h)) {

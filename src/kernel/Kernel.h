@@ -103,14 +103,14 @@ struct Kernel {
     // The stages (kernel/AerodyneStages.h); `common`: the owner made sure for
     // the frame that the aerodyne is not frozen, that its legs are the
     // library's own and that its support legs castor.
-    static void runAerodyne(AIAerodyneFM& a, bool common, FrameState* legs = nullptr);
+    static void runAerodyne(AIAerodyneFM& a, bool common, FrameState* frame = nullptr);
     static void followControls(AIAerodyneFM& a, double T, bool common, FrameState* frame);
     // The control channels not at their command (bits: stick x, stick z, rudder, throttle).
     static unsigned movingControls(const AIAerodyneFM& a);
     static void loadFuel(AIAerodyneFM& a);
-    static void stepGravityAndGear(AIAerodyneFM& a, double T, bool common, FrameState* legs);
+    static void stepGravityAndGear(AIAerodyneFM& a, double T, bool common, FrameState* frame);
     static void handOverGear(AIAerodyneFM& a, double T, bool rest1, bool rest2, bool restS, double over,
-                             bool common, FrameState* legs);
+                             bool common, FrameState* frame);
     static void stepBody(AIAerodyneFM& a, double T, FrameState* frame);
     // The body's step length is the owner's and it has no time left over:
     // its simulate(T) for the owner's step T is one step, leaving +0 over.
@@ -163,7 +163,7 @@ struct Kernel {
     static bool commonFrame(const AIHelicopterFM& h);
     // `common`: commonFrame held at the start of the frame; the stages then
     // skip the tests it made (every call passes a constant).
-    static void stepHelicopter(AIHelicopterFM& h, bool common, FrameState* legs = nullptr);
+    static void stepHelicopter(AIHelicopterFM& h, bool common, FrameState* frame = nullptr);
     // Fuel, APU and engines; returns the power at the rotor shaft, W, and
     // counts the engines coupled to it.
     static double stepPowerPlant(AIHelicopterFM& h, double dt, bool plain, int& engaged, bool common);
@@ -174,7 +174,7 @@ struct Kernel {
     static void yawTerms(AIHelicopterFM& h, const Math::Vector<3, double>& va, double P, double& Kp, double& Kd);
     static void shakeBody(AIHelicopterFM& h);
     // The airframe's forces and the tail skid.
-    static void stepAirframeAndTail(AIHelicopterFM& h, double dt, bool plain, bool common, FrameState* legs);
+    static void stepAirframeAndTail(AIHelicopterFM& h, double dt, bool plain, bool common, FrameState* frame);
     // The timed start sequence: brake release, engines in turn, settling.
     static void stepStartSequence(AIHelicopterFM& h, double dt);
 };
