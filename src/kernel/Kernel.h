@@ -278,8 +278,11 @@ inline void Kernel::applyPostForces(AIGearPost& p) {
 inline bool Kernel::stepRestingInFrame(AIGearPost& p, const BodyColumn& c, bool* rested) {
     if (!rested)
         return stepResting(p, c);
-    if (*rested)
-        return *rested = clearOfGround(p, c);
+    if (*rested) {
+        if (clearOfGround(p, c))
+            return true;
+        return *rested = false;
+    }
     return *rested = stepResting(p, c);
 }
 
