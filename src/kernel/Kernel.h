@@ -40,8 +40,9 @@ struct BodyColumn {
 };
 
 // What a common frame knows beyond commonFrame: which posts rested in the
-// air in an earlier step of the frame, and whether each step's body step
-// falls due as one step with nothing left over.
+// air in an earlier step of the frame, whether each step's body step falls
+// due as one step with nothing left over, and which control channels were
+// not at their command at the frame's start.
 struct FrameState {
     bool main1 = false, main2 = false, support = false, support2 = false, tail = false;
     bool bodyInStep = false;
