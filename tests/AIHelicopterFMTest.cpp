@@ -11,6 +11,9 @@
 
 #include "Tobrin/AIHelicopterFM.h"
 #include "Tobrin/AttitudeMatrix.h"
+#include "Tobrin/State.h"
+#include "Tobrin/StructureElement.h"
+#include "Weather/StandardAtmosphere.h"
 #include "common/Helicopters.h"
 
 using namespace Karvex;
@@ -1208,4 +1211,164 @@ TEST(AIHelicopterCopy, AssignmentBetweenDifferentHelicopters) {
     fly(b, 0.5);
     fly(a, 0.5);
     EXPECT_TRUE(std::isfinite(b.getPosition().y));
+}
+
+// ---------------------------------------------------------------- the frame's common path
+
+namespace {
+// A host's atmosphere: the standard one under another class.
+class HostAir : public Weather::StandardAtmosphere {};
+
+// A host's class: one step of its own around the library's.
+class CountingHeli : public AIHelicopterFM {
+public:
+    using AIHelicopterFM::AIHelicopterFM;
+    int steps = 0;
+
+protected:
+    void doSimulate() override {
+        ++steps;
+        AIHelicopterFM::doSimulate();
+    }
+};
+
+struct FrameCase {
+    const char* name;
+    // Set-up before the flight, and at frame f of it (the host's calls).
+    void (*setUp)(AIHelicopterFM& h, HostAir& hostAir);
+    void (*atFrame)(AIHelicopterFM& h, int f);
+};
+
+void none(AIHelicopterFM&, int) {}
+void air(AIHelicopterFM& h, HostAir&) {
+    h.setFuel(800.0);
+    h.initAirStart(Vec(0.0, 40.0, 0.0), Vec(20.0, 0.0, 0.0), 0.0f, 0.0f, 0.0f);
+    TobrinTest::levelGround(h);
+}
+}  // namespace
+
+// AIHelicopterFM::simulate takes, where it can, a step that tests per frame
+// what the full step tests per step: flown both ways (the full one through
+// Optimizable::simulate, which steps through doSimulate), every case ends in
+// the same bits, also where the common case begins or ends within a flight.
+TEST(HelicopterFramePath, FliesAsTheFullStepDoes) {
+    const FrameCase cases[] = {
+        {"hover in the air", air, none},
+        {"controls moved by the host",
+         air,
+         [](AIHelicopterFM& h, int f) {
+             if (f % 40 == 0) {
+                 h.setThrottle(0.3 + 0.01 * (f % 7));
+                 h.setStickX(0.02 * (f % 5) - 0.04);
+                 h.setRudder(f % 3 == 0 ? -0.0 : 0.1);
+             }
+         }},
+        {"dropped onto its wheels",
+         [](AIHelicopterFM& h, HostAir&) {
+             h.setFuel(800.0);
+             h.initAirStart(Vec(0.0, TobrinTest::restingOriginHeight(AIHelicopterInit(), 0.0) + 0.6, 0.0), Vec(), 0.0f,
+                            0.0f, 0.0f);
+             h.setThrottle(0.0);
+             TobrinTest::levelGround(h);
+         },
+         none},
+        {"on the ground",
+         [](AIHelicopterFM& h, HostAir&) { placeOnGround(h, AIHelicopterInit(), true); }, none},
+        {"cold start with its start sequence",
+         [](AIHelicopterFM& h, HostAir&) {
+             placeOnGround(h, AIHelicopterInit(), false);
+             h.start();
+         },
+         none},
+        {"start sequence stopped within the flight",
+         [](AIHelicopterFM& h, HostAir&) {
+             placeOnGround(h, AIHelicopterInit(), false);
+             h.start();
+         },
+         [](AIHelicopterFM& h, int f) {
+             if (f == 150)
+                 h.stop();
+         }},
+        {"fuel running out within a frame",
+         [](AIHelicopterFM& h, HostAir& a) {
+             air(h, a);
+             h.setFuel(0.3);
+         },
+         none},
+        {"tail broken",
+         [](AIHelicopterFM& h, HostAir& a) {
+             air(h, a);
+             h.setStructureIF(StructureTail, 0.0);
+         },
+         none},
+        {"blade damaged within the flight", air,
+         [](AIHelicopterFM& h, int f) {
+             if (f == 100)
+                 h.setStructureIF(StructureBlade1, 0.0);
+         }},
+        {"pedal fading", air,
+         [](AIHelicopterFM& h, int f) {
+             if (f == 60)
+                 h.setPedalFade(true);
+         }},
+        {"frozen for a while", air,
+         [](AIHelicopterFM& h, int f) {
+             if (f == 50)
+                 h.setFreeze(AIFreezeMotion);
+             if (f == 80)
+                 h.setFreeze(AIFreezeAll);
+             if (f == 110)
+                 h.setFreeze(AIFreezeNone);
+         }},
+        {"a host's atmosphere",
+         [](AIHelicopterFM& h, HostAir& a) {
+             air(h, a);
+             h.setAtmosphere(&a);
+         },
+         none},
+        {"a host's step length", air,
+         [](AIHelicopterFM& h, int f) {
+             if (f == 70)
+                 h.step = 0.011;
+         }},
+    };
+    constexpr double kFrame = 1.0 / 60.0;
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // a through its own class, b through the base's (as the C and Python
+        // interfaces call it), r the full step through Optimizable's.
+        HostAir airA, airB, airR;
+        AIHelicopterFM a, b, r;
+        c.setUp(a, airA);
+        c.setUp(b, airB);
+        c.setUp(r, airR);
+        for (int f = 0; f < 300; ++f) {
+            c.atFrame(a, f);
+            c.atFrame(b, f);
+            c.atFrame(r, f);
+            a.simulate(kFrame);
+            static_cast<AIAerodyneFM&>(b).simulate(kFrame);
+            static_cast<Optimizable&>(r).simulate(kFrame);
+        }
+        EXPECT_EQ(saveState(a), saveState(r));
+        EXPECT_EQ(saveState(b), saveState(r));
+    }
+}
+
+// A host's class steps through its own doSimulate, once a step, and flies as
+// the library's class does.
+TEST(HelicopterFramePath, DerivedClassTakesTheFullPath) {
+    CountingHeli h, g;
+    AIHelicopterFM ref;
+    HostAir unused;
+    for (AIHelicopterFM* m : {static_cast<AIHelicopterFM*>(&h), static_cast<AIHelicopterFM*>(&g), &ref})
+        air(*m, unused);
+    for (int f = 0; f < 60; ++f) {
+        h.simulate(1.0 / 60.0);
+        static_cast<Optimizable&>(g).simulate(1.0 / 60.0);
+        ref.simulate(1.0 / 60.0);
+    }
+    EXPECT_GT(h.steps, 0);
+    EXPECT_EQ(h.steps, g.steps);
+    EXPECT_EQ(saveState(h), saveState(ref));
 }

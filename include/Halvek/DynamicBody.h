@@ -41,7 +41,7 @@ struct Kernel;
 }  // namespace Tobrin
 
 class HALVEK_API DynamicBody : public Tobrin::Optimizable {
-    friend struct Tobrin::detail::Kernel;  // the library's own code: snapshots save and restore the private state
+    friend struct Tobrin::detail::Kernel;  // the library's own code: snapshots, and an owner's step that knows the body's step is due
 
 public:
     // --- state read directly by the models

@@ -44,6 +44,13 @@ public:
     // end the loop either; such an object drops the time instead.
     static constexpr double kMaxFrame = 60.0;  // s
     void simulate(double dt) {
+        simulateWith(dt, [this] { doSimulate(); });
+    }
+
+    // simulate with stepOnce() in place of doSimulate(): for an owner that
+    // has a shorter step of its own for the frames where it knows it applies.
+    template <class Step>
+    void simulateWith(double dt, Step&& stepOnce) {
         if (!(dt >= 0.0) || dt == HUGE_VAL)
             return;
         const double d = dt < kMaxFrame ? dt : kMaxFrame;
@@ -57,7 +64,7 @@ public:
             return;
         }
         while (accumulator >= step) {
-            doSimulate();
+            stepOnce();
             accumulator -= step;
         }
     }

@@ -152,6 +152,11 @@ public:
     // wheel turned to the left (the sense of yaw).
     virtual double getSupportGearPostRelativeYaw() const;
 
+    // Advances by dt seconds in whole steps, as Optimizable::simulate (which
+    // this hides), with the same results; a helicopter of the library's own
+    // class reached through its base takes AIHelicopterFM::simulate.
+    void simulate(double dt);
+
     // --- freeze, load, controls
     void setFreeze(AIFreezeState state);
     AIFreezeState getFreeze() const { return freeze; }

@@ -74,6 +74,12 @@ public:
     // std::invalid_argument and leaves the model as it was.
     void init(const AIHelicopterInit& init);
 
+    // Advances by dt seconds in whole steps, as Optimizable::simulate (which
+    // this hides), with the same results: a frame in which nothing the step
+    // tests for can change (no start sequence, damage, freeze, host classes
+    // or atmosphere) takes a step that makes those tests once for the frame.
+    void simulate(double dt);
+
     // Re-points the whole helicopter, airframe, rotor, engines and every gear
     // post, to one atmosphere (see AIAerodyneFM::setAtmosphere; the base's,
     // called on a helicopter, reaches these parts too before they next query

@@ -1,68 +1,21 @@
-// The aerodyne's step as its stages, in their order: control lags, fuel
-// mass, then (unless frozen in place) gravity and the gear, a buried body's
-// push or the legs' and hull's contacts, and the body's step.
+// The aerodyne's step (its stages in kernel/AerodyneStages.h) and its rare
+// paths: a buried body's push and the hull's contacts.
 #include <cmath>
 #include <initializer_list>
+#include <typeinfo>
 
 #include "Tobrin/AIAerodyneFM.h"
+#include "Tobrin/AIHelicopterFM.h"
+#include "kernel/AerodyneStages.h"
 #include "kernel/Kernel.h"
 
 namespace Karvex {
 namespace Tobrin {
 namespace detail {
 
-using Vec = Math::Vector<3, double>;
-
 namespace {
 
-constexpr double kLagTime = 0.17;      // s, every control channel
-constexpr double kStickRate = 2.9;     // per second
-constexpr double kRudderRate = 2.0;    // per second
-constexpr double kThrottleRate = 1.0;  // per second
-constexpr double kSteeringRate = 1.0;  // fraction of the yaw limit per second (30 deg/s on the aerodyne)
-constexpr double kHighStep = 0.02;     // s, higher up
-constexpr double kNearHeight = 15.0;   // m
 constexpr double kHullFriction = 0.5;  // Coulomb friction of the hull points
-
-// First-order lag with time constant kLagTime and a rate cap; limits upper
-// bound first, then lower.
-inline double lag(double pos, double cmd, double rateLimit, double lo, double hi, double T) {
-    // A control that has reached its command stays there: the rate below
-    // would be a zero and the sums would give pos back (the clamps too, pos
-    // being in range). Only a -0 would come back as +0, so it takes the sums.
-    if (pos == cmd && !std::signbit(pos))
-        return pos;
-    double rate = (cmd - pos) / kLagTime;
-    rate = rate < rateLimit ? rate : rateLimit;
-    rate = rate > -rateLimit ? rate : -rateLimit;
-    pos = pos + T * rate;
-    pos = pos < hi ? pos : hi;
-    pos = pos > lo ? pos : lo;
-    return pos;
-}
-
-// A control position following its command; one already there is not
-// written again (lag would give it back unchanged).
-inline void follow(double& pos, double cmd, double rateLimit, double lo, double hi, double T) {
-    if (pos == cmd && !std::signbit(pos))
-        return;
-    pos = lag(pos, cmd, rateLimit, lo, hi, T);
-}
-
-// Turns a steered leg's wheel toward its command like the other controls. A
-// castoring wheel follows its track instead; a wheel already there (every
-// leg that is never steered) costs a comparison.
-inline void steer(AIGearPost& p, double T) {
-    if (p.selfAttitude)
-        return;
-    const double lim = double(p.yawLim);
-    const float target = float(p.steeringCmd * lim);
-    if (p.relativeYaw == target)
-        return;
-    const float next = float(lag(double(p.relativeYaw), double(target), kSteeringRate * lim, -lim, lim, T));
-    // The last bit of the lag's approach is lost to the float: then the wheel is there.
-    p.relativeYaw = next == p.relativeYaw ? target : next;
-}
 
 // Depth of a body point W under the plane through (B.x, height, B.z) along
 // its unit normal nu.
@@ -72,91 +25,8 @@ inline double depthUnder(const Vec& W, const Vec& B, double height, const Vec& n
 
 }  // namespace
 
-// The step, out of line: the helicopter's step ends with it.
-void Kernel::stepAerodyne(AIAerodyneFM& a) {
-    const double T = a.step;
-    followControls(a, T);
-    loadFuel(a);
-    if (a.freeze == AIFreezeMotion)
-        return;
-    stepGravityAndGear(a, T);
-    stepBody(a, T);
-}
-
-// Castoring support legs (every helicopter's) follow their track instead of
-// the steering.
-TOBRIN_STAGE void Kernel::followControls(AIAerodyneFM& a, double T) {
-    follow(a.stickXPos, a.stickXCmd, kStickRate, -1.0, 1.0, T);
-    follow(a.stickZPos, a.stickZCmd, kStickRate, -1.0, 1.0, T);
-    follow(a.rudderPos, a.rudderCmd, kRudderRate, -1.0, 1.0, T);
-    follow(a.throttlePos, a.throttleCmd, kThrottleRate, 0.0, 1.0, T);
-    if (!a.supportPost->selfAttitude) {
-        steer(*a.supportPost, T);
-        if (a.supportPost2)
-            steer(*a.supportPost2, T);
-    }
-}
-
-// Fuel sits at the mass centre and never moves it.
-TOBRIN_STAGE void Kernel::loadFuel(AIAerodyneFM& a) {
-    if (!(a.fuel == a.appliedFuel)) {
-        a.body->changeMass__MassPos_l__MOI_l(a.fuel - a.appliedFuel, a.body->massCenter_l, Vec());
-        a.appliedFuel = a.fuel;
-    }
-}
-
-// The legs' resting tests share one reading of the body. The body origin's
-// height over the surface tells whether the body may be buried; the hull's
-// gate reads it too.
-TOBRIN_STAGE void Kernel::stepGravityAndGear(AIAerodyneFM& a, double T) {
-    DynamicBody& body = *a.body;
-    const Vec gravity(0.0, -kGravity * body.mass, 0.0);
-    BodyColumn column = bodyColumn(&body);
-    const bool rest1 = stepLeg(*a.mainPost1, T, column);
-    const bool rest2 = stepLeg(*a.mainPost2, T, column);
-    const bool restS = stepLeg(*a.supportPost, T, column);
-    body.addForce_w(gravity);
-    const double over = body.position_w.y - a.mainPost1->surfaceHeight;
-    if (over < 0.0 && buriedDeep(a))
-        pushOut(a, T);
-    else
-        handOverGear(a, T, rest1, rest2, restS, over);
-}
-
-// A leg at rest in the air has a zero force, which would leave the body's
-// sums as they are, so it is not handed over. The second support leg reads
-// the body afresh (cheaper than keeping the column: bench/README.md).
-TOBRIN_STAGE void Kernel::handOverGear(AIAerodyneFM& a, double T, bool rest1, bool rest2, bool restS, double over) {
-    if (!rest1)
-        applyPostForces(*a.mainPost1);
-    if (!rest2)
-        applyPostForces(*a.mainPost2);
-    if (!restS)
-        applyPostForces(*a.supportPost);
-    if (a.supportPost2) {
-        BodyColumn column = bodyColumn(a.body);
-        if (!stepLeg(*a.supportPost2, T, column))
-            applyPostForces(*a.supportPost2);
-        // A host's post may have moved the body.
-        over = a.body->position_w.y - a.mainPost1->surfaceHeight;
-    }
-    if (over < a.hullGate_)
-        hullContact(a);
-}
-
-// One integration, then clear every force added during this step. The stiff
-// gear needs the short step only near the ground.
-TOBRIN_STAGE void Kernel::stepBody(AIAerodyneFM& a, double T) {
-    DynamicBody& body = *a.body;
-    body.simulate(T);
-    body.resetForce();
-    body.resetMoment();
-    a.commonAoAValid = false;
-    a.commonAoSValid = false;
-    const double next = (body.position_w.y - kNearHeight > a.mainPost1->surfaceHeight) ? kHighStep : kNearStep;
-    a.step = next;
-    body.step = next;
-}
+// Out of line: the helicopter's full step ends with it.
+void Kernel::stepAerodyne(AIAerodyneFM& a) { runAerodyne(a, false); }
 
 // Every strut top lies deeper under the plane (along its normal) than the
 // depth from which a stop pushes at its full depenetration speed.
@@ -281,6 +151,13 @@ void Kernel::prefetchAerodyneParts(const AIAerodyneFM& a) {
 }
 
 }  // namespace detail
+
+void AIAerodyneFM::simulate(double dt) {
+    if (&typeid(*this) == &typeid(AIHelicopterFM) || typeid(*this) == typeid(AIHelicopterFM))
+        static_cast<AIHelicopterFM&>(*this).simulate(dt);
+    else
+        Optimizable::simulate(dt);
+}
 
 // The step is defined here, beside its stages.
 void AIAerodyneFM::doSimulate() {

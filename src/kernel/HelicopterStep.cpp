@@ -3,10 +3,14 @@
 // (controls, fuel mass, gravity, gear, body).
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <typeinfo>
 
 #include "Halvek/Elementary.h"
 #include "Tobrin/AIHelicopterFM.h"
 #include "Tobrin/AttitudeMatrix.h"
+#include "Weather/StandardAtmosphere.h"
+#include "kernel/AerodyneStages.h"
 #include "kernel/Kernel.h"
 
 namespace Karvex {
@@ -44,23 +48,72 @@ StartPhase startPhase(double startTime) {
 
 [[gnu::noinline]] void simulatePart(Optimizable& p, double dt) { p.simulate(dt); }
 
-TOBRIN_STAGE void Kernel::stepHelicopter(AIHelicopterFM& h) {
-    if (h.rotor->atmosphere != h.getAtmosphere())
-        h.partsFollowAtmosphere();
-    const double dt = h.step;
-    const bool plain = dt >= 0.0 && dt < Optimizable::kMaxFrame;
-
-    int engaged = 0;
-    const double P = stepPowerPlant(h, dt, plain, engaged);
-    stepRotor(h, P, engaged, dt, plain);
-    applyRotorForces(h, P);
-    stepAirframeAndTail(h, dt, plain);
-    if (h.startTime > 0.0)
-        stepStartSequence(h, dt);
-    stepAerodyne(h);
+// Each rule names its case of HelicopterFramePath.FliesAsTheFullStepDoes;
+// docs/proofs.md gives the argument that none of them can change between
+// the frame's test and its last step.
+TOBRIN_STAGE bool Kernel::commonFrame(const AIHelicopterFM& h) {
+    const Weather::IAtmosphere* air = h.getAtmosphere();
+    const auto ownPost = [air](const AIGearPost* p) { return !p || (isOwnPost(*p) && p->atmosphere_ == air); };
+    // A host's class may step otherwise (HelicopterFramePath.DerivedClassTakesTheFullPath).
+    if (&typeid(h) != &typeid(AIHelicopterFM) && typeid(h) != typeid(AIHelicopterFM))
+        return false;
+    // Only the library's atmosphere, which calls no host code, so nothing in
+    // the steps changes what follows ("a host's atmosphere").
+    if (!air || typeid(*air) != typeid(Weather::StandardAtmosphere) || h.rotor->atmosphere != air)
+        return false;
+    // Freeze changes only through setFreeze ("frozen for a while").
+    if (h.freeze != AIFreezeNone)
+        return false;
+    // The steps themselves set kHighStep or kNearStep ("a host's step length").
+    if (!(h.step >= 0.0 && h.step < Optimizable::kMaxFrame))
+        return false;
+    // A start sequence, an APU that runs or winds down ("cold start with its
+    // start sequence", "start sequence stopped within the flight").
+    std::uint64_t apu;
+    std::memcpy(&apu, &h.apuRelativeRPM, sizeof apu);
+    if (h.startTime > 0.0 || h.apuOn || apu != 0)
+        return false;
+    // Damage and the pedal change only through the host ("tail broken",
+    // "blade damaged within the flight", "pedal fading").
+    if (h.airplane->tailBroken || h.pedalFade || (h.rotorIF < 1.0 && h.rotorIF > 0.0))
+        return false;
+    // Legs: the library's own class asking the model's atmosphere; castoring
+    // support legs ("on the ground").
+    return ownPost(h.mainPost1) && ownPost(h.mainPost2) && ownPost(h.supportPost) && ownPost(h.supportPost2) &&
+           ownPost(h.tailGearPost) && h.supportPost->selfAttitude && (!h.supportPost2 || h.supportPost2->selfAttitude);
 }
 
-TOBRIN_STAGE double Kernel::stepPowerPlant(AIHelicopterFM& h, double dt, bool plain, int& engaged) {
+TOBRIN_STAGE void Kernel::simulateHelicopter(AIHelicopterFM& h, double dt) {
+    if (commonFrame(h)) {
+        FrameState frame;
+        frame.bodyInStep = bodyInStep(h);
+        frame.movingControls = movingControls(h);
+        h.simulateWith(dt, [&h, &frame] { stepHelicopter(h, true, &frame); });
+    } else {
+        h.Optimizable::simulate(dt);
+    }
+}
+
+TOBRIN_STAGE void Kernel::stepHelicopter(AIHelicopterFM& h, bool common, FrameState* frame) {
+    if (!common && h.rotor->atmosphere != h.getAtmosphere())
+        h.partsFollowAtmosphere();
+    const double dt = h.step;
+    const bool plain = common || (dt >= 0.0 && dt < Optimizable::kMaxFrame);
+
+    int engaged = 0;
+    const double P = stepPowerPlant(h, dt, plain, engaged, common);
+    stepRotor(h, P, engaged, dt, plain);
+    applyRotorForces(h, P, common);
+    stepAirframeAndTail(h, dt, plain, common, frame);
+    if (!common && h.startTime > 0.0)
+        stepStartSequence(h, dt);
+    if (common)
+        runAerodyne(h, true, frame);
+    else
+        stepAerodyne(h);
+}
+
+TOBRIN_STAGE double Kernel::stepPowerPlant(AIHelicopterFM& h, double dt, bool plain, int& engaged, bool common) {
     // Fuel exhaustion stops the power plant.
     if (h.fuel <= 0.0) {
         h.fuel = 0.0;
@@ -69,8 +122,9 @@ TOBRIN_STAGE double Kernel::stepPowerPlant(AIHelicopterFM& h, double dt, bool pl
             h.engines[i]->mode = 0;
     }
 
-    // APU spins up or down in 4 s.
-    if (h.apuOn && h.startTime > h.APU_RPM_Delay) {
+    // APU spins up or down in 4 s; one switched off and stopped stays at +0.
+    if (common) {
+    } else if (h.apuOn && h.startTime > h.APU_RPM_Delay) {
         const double a = h.apuRelativeRPM + kApuRate * dt;
         h.apuRelativeRPM = a < 1.0 ? a : 1.0;
     } else {
@@ -128,7 +182,7 @@ TOBRIN_STAGE void Kernel::stepRotor(AIHelicopterFM& h, double shaftPower, int en
     }
 }
 
-TOBRIN_STAGE void Kernel::applyRotorForces(AIHelicopterFM& h, double P) {
+TOBRIN_STAGE void Kernel::applyRotorForces(AIHelicopterFM& h, double P, bool common) {
     DynamicBody& body = *h.body;
     // Air-relative velocity, with the airframe's latest wind.
     const Vec va = body.getVelocity_l() - h.airplane->wind_l;
@@ -154,14 +208,14 @@ TOBRIN_STAGE void Kernel::applyRotorForces(AIHelicopterFM& h, double P) {
     // or a fading pedal.
     const Vec w = body.getRotateSpeed_l();
     double Kp = 1.0, Kd = 2.0;
-    if (h.airplane->tailBroken || h.pedalFade)
+    if (!common && (h.airplane->tailBroken || h.pedalFade))
         yawTerms(h, va, P, Kp, Kd);
     body.addMoment_l(Vec(-kRollPitchDamping * w.x, -(Kp * thrust / 3.0) * h.rudderPos - w.y * Kd * thrust / 10.0,
                          -kRollPitchDamping * w.z));
 
     // A damaged blade shakes the body with a force that turns with the rotor
     // (asked first whether the rotor is intact, the usual case).
-    if (h.rotorIF < 1.0 && h.rotorIF > 0.0)
+    if (!common && h.rotorIF < 1.0 && h.rotorIF > 0.0)
         shakeBody(h);
 }
 
@@ -198,11 +252,12 @@ TOBRIN_STAGE void Kernel::applyRotorForces(AIHelicopterFM& h, double P) {
     h.body->addForce_l(Math::row<float, double>(phase, 2) * K, h.rotorPos_l);
 }
 
-TOBRIN_STAGE void Kernel::stepAirframeAndTail(AIHelicopterFM& h, double dt, bool plain) {
+TOBRIN_STAGE void Kernel::stepAirframeAndTail(AIHelicopterFM& h, double dt, bool plain, bool common,
+                                              FrameState* frame) {
     stepPart(*h.airplane, dt, plain);
     h.airplane->applyForce();
-    if (h.tailGearPost && !h.airplane->tailBroken) {
-        stepPost(*h.tailGearPost, dt);
+    if (h.tailGearPost && (common || !h.airplane->tailBroken)) {
+        stepPost(*h.tailGearPost, dt, common, frame ? &frame->tail : nullptr);
         // A buried body comes out as a whole (the aerodyne's step); a skid in
         // the air has nothing to hand over either way.
         if (!h.tailGearPost->contactFlag || !buried(h)) {
@@ -248,8 +303,10 @@ TOBRIN_STAGE void Kernel::stepStartSequence(AIHelicopterFM& h, double dt) {
 void AIHelicopterFM::doSimulate() {
     if (freeze == AIFreezeAll)
         return;
-    detail::Kernel::stepHelicopter(*this);
+    detail::Kernel::stepHelicopter(*this, false);
 }
+
+void AIHelicopterFM::simulate(double dt) { detail::Kernel::simulateHelicopter(*this, dt); }
 
 }  // namespace Tobrin
 }  // namespace Karvex

@@ -39,6 +39,16 @@ struct BodyColumn {
     double y, m0, m1, m2;
 };
 
+// What a common frame knows beyond commonFrame: which posts rested in the
+// air in an earlier step of the frame, whether each step's body step falls
+// due as one step with nothing left over, and which control channels were
+// not at their command at the frame's start.
+struct FrameState {
+    bool main1 = false, main2 = false, support = false, support2 = false, tail = false;
+    bool bodyInStep = false;
+    unsigned movingControls = 15u;
+};
+
 // Intermediate results of a gear post's full step (GearPostStep.cpp).
 struct PostContact;
 struct PostSlip;
@@ -56,8 +66,16 @@ struct Kernel {
     // last time; false, having changed nothing, where the full step must run
     // (also for a column of another body than the post's own).
     static bool stepResting(AIGearPost& p, const BodyColumn& c);
+    // stepResting's tests of what only the post's own full step changes within
+    // a step: its body, level ground, a sound wheel at rest, its phase.
+    static bool restsInPlace(const AIGearPost& p, const DynamicBody* body);
+    // The rest of stepResting, for a post of which restsInPlace holds: the
+    // wheel point's height test, then the resting path's writes.
+    static bool restAtHeight(AIGearPost& p, const BodyColumn& c);
+    static bool clearOfGround(const AIGearPost& p, const BodyColumn& c);
     // The full step, out of line: geometry, wheel, air or strut and tyre.
     static void stepGearPost(AIGearPost& p, double dt);
+    static bool stepRestingInFrame(AIGearPost& p, const BodyColumn& c, bool* rested);
     static PostContact contactGeometry(const AIGearPost& p);
     static void turnWheel(AIGearPost& p, double dt);
     static void stepInAir(AIGearPost& p, double dt);
@@ -72,18 +90,32 @@ struct Kernel {
     static void applyPostForces(AIGearPost& p);
     // One step of a post for its owner: the library's own posts past the
     // virtual call, a host's class through its own simulate.
-    static void stepPost(AIGearPost& p, double dt);
+    // `own`: the owner has made sure, once for the frame, that the post is the
+    // library's own.
+    // `rested`, in a common frame: the post rested in the air in an earlier
+    // step of the frame (and still rests in place), kept up to date here.
+    static void stepPost(AIGearPost& p, double dt, bool own = false, bool* rested = nullptr);
     // stepPost for an owner's leg with a shared column; true for a leg
     // resting in the air, which has no force to hand over.
-    static bool stepLeg(AIGearPost& p, double dt, BodyColumn& column);
+    static bool stepLeg(AIGearPost& p, double dt, BodyColumn& column, bool own = false, bool* rested = nullptr);
 
     // ---- the aerodyne's step (AerodyneStep.cpp)
     static void stepAerodyne(AIAerodyneFM& a);
-    static void followControls(AIAerodyneFM& a, double T);
+    // The stages (kernel/AerodyneStages.h); `common`: the owner made sure for
+    // the frame that the aerodyne is not frozen, that its legs are the
+    // library's own and that its support legs castor.
+    static void runAerodyne(AIAerodyneFM& a, bool common, FrameState* frame = nullptr);
+    static void followControls(AIAerodyneFM& a, double T, bool common, FrameState* frame);
+    // The control channels not at their command (bits: stick x, stick z, rudder, throttle).
+    static unsigned movingControls(const AIAerodyneFM& a);
     static void loadFuel(AIAerodyneFM& a);
-    static void stepGravityAndGear(AIAerodyneFM& a, double T);
-    static void handOverGear(AIAerodyneFM& a, double T, bool rest1, bool rest2, bool restS, double over);
-    static void stepBody(AIAerodyneFM& a, double T);
+    static void stepGravityAndGear(AIAerodyneFM& a, double T, bool common, FrameState* frame);
+    static void handOverGear(AIAerodyneFM& a, double T, bool rest1, bool rest2, bool restS, double over,
+                             bool common, FrameState* frame);
+    static void stepBody(AIAerodyneFM& a, double T, FrameState* frame);
+    // The body's step length is the owner's and it has no time left over:
+    // its simulate(T) for the owner's step T is one step, leaving +0 over.
+    static bool bodyInStep(const AIAerodyneFM& a);
     // The body lies under the ground to beyond every strut top: it is
     // pushed out as a whole, and no leg or hull point pushes.
     static bool buried(const AIAerodyneFM& a);
@@ -124,18 +156,26 @@ struct Kernel {
     static void prefetchAerodyneParts(const AIAerodyneFM& a);
 
     // ---- the helicopter's step (HelicopterStep.cpp)
-    static void stepHelicopter(AIHelicopterFM& h);
+    // A frame of simulate: the common step for each step due when commonFrame
+    // holds, otherwise the full one.
+    static void simulateHelicopter(AIHelicopterFM& h, double dt);
+    // What a frame of the common case needs, tested once for the frame; none
+    // of it can change within the frame's steps (docs/proofs.md).
+    static bool commonFrame(const AIHelicopterFM& h);
+    // `common`: commonFrame held at the start of the frame; the stages then
+    // skip the tests it made (every call passes a constant).
+    static void stepHelicopter(AIHelicopterFM& h, bool common, FrameState* frame = nullptr);
     // Fuel, APU and engines; returns the power at the rotor shaft, W, and
     // counts the engines coupled to it.
-    static double stepPowerPlant(AIHelicopterFM& h, double dt, bool plain, int& engaged);
+    static double stepPowerPlant(AIHelicopterFM& h, double dt, bool plain, int& engaged, bool common);
     // The rotor's inputs, its step, and the phase of its blades.
     static void stepRotor(AIHelicopterFM& h, double shaftPower, int engaged, double dt, bool plain);
     // Thrust along the tilted disc, yaw control and damping, blade shake.
-    static void applyRotorForces(AIHelicopterFM& h, double shaftPower);
+    static void applyRotorForces(AIHelicopterFM& h, double shaftPower, bool common);
     static void yawTerms(AIHelicopterFM& h, const Math::Vector<3, double>& va, double P, double& Kp, double& Kd);
     static void shakeBody(AIHelicopterFM& h);
     // The airframe's forces and the tail skid.
-    static void stepAirframeAndTail(AIHelicopterFM& h, double dt, bool plain);
+    static void stepAirframeAndTail(AIHelicopterFM& h, double dt, bool plain, bool common, FrameState* frame);
     // The timed start sequence: brake release, engines in turn, settling.
     static void stepStartSequence(AIHelicopterFM& h, double dt);
 };
@@ -190,15 +230,25 @@ inline BodyColumn Kernel::bodyColumn(const DynamicBody* b) {
 // Writes what the full step would for a wheel at rest in the air (docs/proofs.md;
 // GearPost.RestingInTheAirWritesWhatTheFullStepWrites).
 inline bool Kernel::stepResting(AIGearPost& p, const BodyColumn& c) {
+    return restsInPlace(p, c.body) && restAtHeight(p, c);
+}
+
+inline bool Kernel::restsInPlace(const AIGearPost& p, const DynamicBody* body) {
     std::uint64_t speed, phase;
     std::memcpy(&speed, &p.wheelSpeed, sizeof speed);
     std::memcpy(&phase, &p.wheelPhase, sizeof phase);
     constexpr std::uint64_t kTwoPiBits = 0x401921FB54442D18;  // 6.283185307179586
-    if (c.body != p.body || !(p.surfaceNormal_w.y >= 0.999) || p.wheelIntegrity < 0.51 || (speed << 1) != 0 ||
-        phase - 1 >= kTwoPiBits)
-        return false;
+    return !(body != p.body || !(p.surfaceNormal_w.y >= 0.999) || p.wheelIntegrity < 0.51 || (speed << 1) != 0 ||
+             phase - 1 >= kTwoPiBits);
+}
+
+inline bool Kernel::clearOfGround(const AIGearPost& p, const BodyColumn& c) {
     const double Wy = c.y + (p.pos_l.x * c.m0 + p.pos_l.y * c.m1 + p.pos_l.z * c.m2);
-    if (p.surfaceHeight - Wy > 0.0)
+    return !(p.surfaceHeight - Wy > 0.0);
+}
+
+inline bool Kernel::restAtHeight(AIGearPost& p, const BodyColumn& c) {
+    if (!clearOfGround(p, c))
         return false;
     p.force_l = Math::Vector<3, double>();
     p.normalForce = 0.0;
@@ -221,19 +271,35 @@ inline void Kernel::applyPostForces(AIGearPost& p) {
         p.body->addForce_l(p.force_l, p.strutTop_l);
 }
 
-inline void Kernel::stepPost(AIGearPost& p, double dt) {
-    if (!isOwnPost(p))
+// A post that rested in an earlier step of the frame rests in place still,
+// and holds what the resting path writes: within a frame only its own full
+// step writes what restsInPlace reads, and nothing but that step writes other
+// values than the resting path's (docs/proofs.md;
+// HelicopterFramePath.FliesAsTheFullStepDoes, "dropped onto its wheels").
+inline bool Kernel::stepRestingInFrame(AIGearPost& p, const BodyColumn& c, bool* rested) {
+    if (!rested)
+        return stepResting(p, c);
+    if (*rested) {
+        if (clearOfGround(p, c))
+            return true;
+        return *rested = false;
+    }
+    return *rested = stepResting(p, c);
+}
+
+inline void Kernel::stepPost(AIGearPost& p, double dt, bool own, bool* rested) {
+    if (!own && !isOwnPost(p))
         p.simulate(dt);
-    else if (!stepResting(p, bodyColumn(p.body)))
+    else if (!stepRestingInFrame(p, bodyColumn(p.body), rested))
         stepGearPost(p, dt);
 }
 
 // A host's post, or the atmosphere the full step asks, could have moved the
 // body: the next leg reads it afresh, as it would have by itself.
-inline bool Kernel::stepLeg(AIGearPost& p, double dt, BodyColumn& column) {
-    if (!isOwnPost(p))
+inline bool Kernel::stepLeg(AIGearPost& p, double dt, BodyColumn& column, bool own, bool* rested) {
+    if (!own && !isOwnPost(p))
         p.simulate(dt);
-    else if (stepResting(p, column))
+    else if (stepRestingInFrame(p, column, rested))
         return true;
     else
         stepGearPost(p, dt);
