@@ -12,6 +12,7 @@
 #include "Tobrin/HelicopterFleet.h"
 #include "Tobrin/HelicopterPilot.h"
 #include "Weather/StandardAtmosphere.h"
+#include "common/FleetAndLone.h"
 #include "common/Placement.h"
 
 using namespace Karvex::Tobrin;
@@ -499,15 +500,7 @@ TEST(HelicopterPilot, FleetPilotsFlyAsLonePilots) {
             goals(fleet.pilot(i), i, phase);
             goals(pilots[i], i, phase);
         }
-        for (int f = 0; f < 60 * 25; ++f) {
-            fleet.setSurface(nullptr);
-            fleet.simulate(kFrame, 2);
-            for (std::size_t i = 0; i < n; ++i) {
-                lone[i].setSurfaceProp(0.0, Vec(0, 1, 0), Vec(), Vec(), 0.0f, 0.0f);
-                pilots[i].fly(lone[i], kFrame);
-                lone[i].simulate(kFrame);
-            }
-        }
+        TobrinTest::flyFleetAndLone(fleet, lone, pilots, 60 * 25, kFrame);
     }
     for (std::size_t i = 0; i < n; ++i) {
         SCOPED_TRACE(i);

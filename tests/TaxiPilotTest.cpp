@@ -10,6 +10,7 @@
 #include "Tobrin/AIAerodyneFM.h"
 #include "Tobrin/AerodyneFleet.h"
 #include "Tobrin/TaxiPilot.h"
+#include "common/FleetAndLone.h"
 #include "common/Placement.h"
 
 using namespace Karvex::Tobrin;
@@ -160,15 +161,7 @@ TEST(TaxiPilot, FleetPilotsDriveAsLonePilots) {
         fleet.pilot(i).taxiTo(Vec(80.0, 0.0, 40.0 * double(i) + 20.0 * double(i)), 6.0 + double(i));
         pilots[i].taxiTo(Vec(80.0, 0.0, 40.0 * double(i) + 20.0 * double(i)), 6.0 + double(i));
     }
-    for (int f = 0; f < 60 * 30; ++f) {
-        fleet.setSurface(nullptr);
-        fleet.simulate(kFrame, 2);
-        for (std::size_t i = 0; i < n; ++i) {
-            lone[i].setSurfaceProp(0.0, Vec(0, 1, 0), Vec(), Vec(), 0.0f, 0.0f);
-            pilots[i].fly(lone[i], kFrame);
-            lone[i].simulate(kFrame);
-        }
-    }
+    TobrinTest::flyFleetAndLone(fleet, lone, pilots, 60 * 30, kFrame);
     for (std::size_t i = 0; i < n; ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(fleet.model(i).getPosition() == lone[i].getPosition());

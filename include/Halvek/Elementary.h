@@ -307,17 +307,20 @@ inline double modf(double x, double* whole) {
     return std::signbit(x) ? -f : f;
 }
 
+namespace detail {
+// x's quarter turn and its rest hi + lo for a finite |x| = ax above pi/4:
+// beyond kReduceMax, x is first reduced exactly by the double nearest 2 pi.
+inline int quadrant(double x, double ax, double& hi, double& lo) {
+    return reduceHalfPi(ax <= kReduceMax ? x : fmod(x, kTwoPi), hi, lo);
+}
+}  // namespace detail
+
 inline double sin(double x) {
     const double ax = std::fabs(x);
     if (ax <= detail::kPio4) return ax < 0x1p-26 ? x : detail::sinKernel(x);
+    if (!(ax < detail::kInf)) return x - x;
     double hi, lo;
-    int n;
-    if (ax <= detail::kReduceMax) {
-        n = detail::reduceHalfPi(x, hi, lo);
-    } else {
-        if (!(ax < detail::kInf)) return x - x;
-        n = detail::reduceHalfPi(fmod(x, detail::kTwoPi), hi, lo);
-    }
+    const int n = detail::quadrant(x, ax, hi, lo);
     switch (n) {
         case 0: return detail::sinKernel(hi, lo);
         case 1: return detail::cosKernel(hi, lo);
@@ -329,14 +332,9 @@ inline double sin(double x) {
 inline double cos(double x) {
     const double ax = std::fabs(x);
     if (ax <= detail::kPio4) return ax < 0x1p-27 ? 1.0 : detail::cosKernel(x);
+    if (!(ax < detail::kInf)) return x - x;
     double hi, lo;
-    int n;
-    if (ax <= detail::kReduceMax) {
-        n = detail::reduceHalfPi(x, hi, lo);
-    } else {
-        if (!(ax < detail::kInf)) return x - x;
-        n = detail::reduceHalfPi(fmod(x, detail::kTwoPi), hi, lo);
-    }
+    const int n = detail::quadrant(x, ax, hi, lo);
     switch (n) {
         case 0: return detail::cosKernel(hi, lo);
         case 1: return -detail::sinKernel(hi, lo);
